@@ -1,0 +1,32 @@
+// Named screens, the pauses, the boxed prompts, the key wait and the idle
+// sleep that every menu and service uses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kes {
+
+struct Visit;
+
+enum AmountKind : int { kAmountGems = 0, kAmountGold = 1, kAmountAsTyped = 3 };
+
+bool show_screen(Visit& visit, const std::string& name);
+void clear_screen(Visit& visit);
+void green_pause(Visit& visit);
+void green_pause_no_line_end(Visit& visit);
+void cyan_pause(Visit& visit);
+// Returns the key pressed, upper case.
+char choice_prompt(Visit& visit, std::string_view line1, std::string_view line2,
+                   std::string_view choices, int position);
+// The amount, 0 when refused; kinds 0 and 1 take the amount from the player.
+std::int32_t amount_prompt(Visit& visit, std::string_view line1, std::string_view line2, int kind);
+std::string answer_prompt(Visit& visit, std::string_view line, int max_length,
+                          unsigned char lowest, unsigned char highest, int position);
+// Waits for a key while node actions and the death check keep running;
+// returns it upper-cased.
+int key_wait(Visit& visit);
+void idle_sleep(Visit& visit, int milliseconds);
+
+}  // namespace kes

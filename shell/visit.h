@@ -1,0 +1,58 @@
+// The shared state of one visit. Every service takes a Visit& and reaches
+// the kit, the record slots, the message block, the league, the settings
+// and the daily block through it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "combat/monster.h"
+#include "league/league_message.h"
+#include "league/league_table.h"
+#include "shell/doorkit/door_kit.h"
+#include "shell/settings.h"
+#include "store/daily_info.h"
+#include "store/host_node_info.h"
+#include "store/player_record.h"
+#include "store/player_store.h"
+
+namespace kes {
+
+struct RunPaths {
+  std::string program_dir;  // ends with '/'
+  std::string info_dir;     // host directory from the command line, ends with '/' (or empty)
+  std::string host_dir;     // BBSDir when configured, else info_dir
+  std::string node;         // the node argument as typed
+  std::string log_file;
+  std::string config_file;
+};
+
+struct Visit {
+  explicit Visit(DoorKit& door) : kit(door) {}
+  Visit(const Visit&) = delete;
+  Visit& operator=(const Visit&) = delete;
+
+  DoorKit& kit;
+  RunPaths paths;
+  Settings settings;
+  HostNodeInfo node_info;
+  PlayerRecord player;
+  PlayerRecord opponent;
+  LeagueMessage message;
+  LeagueTable league;
+  DailyInfo daily;
+  MonsterRecord monster;
+  std::int16_t current_day = 0;
+  std::vector<RosterEntry> roster;
+  std::vector<ListingEntry> listing;
+  bool slow_menus = false;
+  bool special_mode = false;
+  bool third_argument = false;
+
+  // Path helpers.
+  std::string program_file(const std::string& name) const { return paths.program_dir + name; }
+  std::string host_file(const std::string& name) const { return paths.host_dir + name; }
+};
+
+}  // namespace kes
