@@ -38,6 +38,7 @@ struct LeagueTable {
   std::uint8_t own_realm = 0;  // 0 = local game
   std::vector<RealmLink> links;
   LeagueSettings settings;
+  std::string name_buffer;  // holds the text that realm_name last returned
 };
 
 // Reads INTERBBS.CFG from the program directory into visit.league.

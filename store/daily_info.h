@@ -3,6 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "shell/settings.h"
 
@@ -17,6 +21,15 @@ struct DailyInfo {
   std::array<std::uint8_t, 20> reserved{};
   std::int16_t host_day = 0;
 };
+
+// The block as stored: 16 counters, 20 reserved bytes, the 16-bit host day.
+std::array<std::uint8_t, kDailyBlockSize> encode_daily_block(const DailyInfo& daily);
+DailyInfo decode_daily_block(std::span<const std::uint8_t, kDailyBlockSize> bytes);
+
+// A calendar date as MAINDATE.DAT holds it: MM/DD/YY.
+std::string maintenance_date_text(const std::tm& date);
+// Whether the first word of MAINDATE.DAT's text is `today` (case ignored).
+bool maintenance_date_is(std::string_view file_text, std::string_view today);
 
 bool maintenance_due(Visit& visit);
 void refresh_realm_record(Visit& visit);
