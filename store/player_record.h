@@ -2,8 +2,11 @@
 // descriptions and day counters. Field order follows the host's record.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "store/fixed_text.h"
 
@@ -13,6 +16,20 @@ constexpr int kInventorySlots = 20;
 constexpr int kDescriptionLines = 6;
 constexpr int kLineBytes = 80;
 constexpr std::int8_t kDeadMarker = 5;
+
+// A description, death or kill line: up to 79 characters and a NUL. A line
+// read from a file may fill all 80 bytes; read it through line_text.
+using TextLine = std::array<char, kLineBytes>;
+
+inline std::string_view line_text(const TextLine& line) {
+  return {line.data(), strnlen(line.data(), line.size())};
+}
+// Puts `text` (cut to 79 characters) into `line` and clears the rest.
+inline void set_line(TextLine& line, std::string_view text) {
+  const std::size_t n = std::min(text.size(), line.size() - 1);
+  line.fill('\0');
+  std::memcpy(line.data(), text.data(), n);
+}
 
 struct PlayerRecord {
   FixedText<20> name;        // as the host keeps it, with backquote colour codes

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/player_record.h"
@@ -48,5 +49,13 @@ void free_league_listing(Visit& visit);
 
 // `name` without backquote colour codes (a backquote and the character after it).
 std::string strip_colour_codes(std::string_view name);
+
+// A non-player warrior: loaded from NPC.DAT, or "npc" in its real name in any
+// letter case. Such a warrior is never written to PLAYER.DAT.
+bool is_non_player(const PlayerRecord& record);
+// The values of a warrior new to the module: empty inventory, the given
+// first description line, the standard death and kill lines, the day
+// counters at 0 and day_seen = host_day. record_day is left as it is.
+void apply_new_record_values(PlayerRecord& record, std::string_view first_description);
 
 }  // namespace kes
