@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kes {
 
@@ -51,5 +52,11 @@ struct Settings {
 
 // The program's keyword handler for KESSAVAR.CFG.
 void apply_config_keyword(Settings& settings, const std::string& keyword, const std::string& value);
+
+// A number value: leading blanks, an optional sign, digits; anything else ends
+// it and no digits give 0. Out-of-range values saturate.
+int read_config_number(std::string_view text);
+// A daily limit: the number modulo 256 as a signed byte (300 gives 44).
+std::int8_t read_config_byte(std::string_view text);
 
 }  // namespace kes

@@ -1,0 +1,147 @@
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <string_view>
+
+#include "shell/settings.h"
+
+namespace kes {
+
+namespace {
+
+bool same_word(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The sign and the digits of a decimal number after leading blanks; anything
+// else ends it. The digits are handed to `add_digit` one by one.
+template <typename AddDigit>
+bool read_decimal(std::string_view text, AddDigit add_digit) {
+  std::size_t at = 0;
+  while (at < text.size() && is_blank(text[at])) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    negative = text[at] == '-';
+    ++at;
+  }
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) add_digit(text[at] - '0');
+  return negative;
+}
+
+}  // namespace
+
+// Saturates instead of overflowing: a sysop's 99999999999 means "as much as
+// possible", not whatever a wrapped register happens to hold.
+int read_config_number(std::string_view text) {
+  std::int64_t magnitude = 0;
+  const bool negative = read_decimal(text, [&](int digit) {
+    magnitude = std::min<std::int64_t>(magnitude * 10 + digit, std::int64_t{INT_MAX} + 1);
+  });
+  const std::int64_t value = negative ? -magnitude : std::min<std::int64_t>(magnitude, INT_MAX);
+  return static_cast<int>(value);
+}
+
+// The daily limits keep the low byte of the number as typed, exactly, however
+// long it is: only the value modulo 256 is ever needed.
+std::int8_t read_config_byte(std::string_view text) {
+  unsigned low_byte = 0;
+  const bool negative =
+      read_decimal(text, [&](int digit) { low_byte = (low_byte * 10 + digit) & 0xFFu; });
+  if (negative) low_byte = (256 - low_byte) & 0xFFu;
+  return static_cast<std::int8_t>(static_cast<std::uint8_t>(low_byte));
+}
+
+namespace {
+
+void apply_yes_no(bool& setting, std::string_view value) {
+  if (same_word(value, "Yes")) setting = true;
+  if (same_word(value, "No")) setting = false;
+}
+
+Multitasker read_multitasker(std::string_view value) {
+  if (same_word(value, "DV")) return Multitasker::DesqView;
+  if (same_word(value, "WIN")) return Multitasker::Windows;
+  if (same_word(value, "OS2")) return Multitasker::Os2;
+  return Multitasker::None;
+}
+
+struct DailyLimitKey {
+  const char* keyword;
+  DailyService service;
+};
+
+constexpr DailyLimitKey kDailyLimitKeys[] = {
+    {"TraderBuy", kTraderBuy},
+    {"ConjurerSpy", kConjurerSpy},
+    {"ConjurerConjure", kConjurerConjure},
+    {"ConjurerInfect", kConjurerInfect},
+    {"Conjurerplague", kConjurerPlague},
+    {"ConjurerrainFire", kConjurerRainFire},
+    {"ConjurerGiveHope", kConjurerGiveHope},
+    {"ConjurerLiftCurse", kConjurerLiftCurse},
+    {"FRIARCleanTown", kFriarCleanTown},
+    {"FRIARDonate", kFriarDonate},
+    {"FRIARExorcism", kFriarExorcism},
+    {"FRIARSendfood", kFriarSendFood},
+    {"TerroristAssault", kTerroristAssault},
+    {"TerroristBombBank", kTerroristBombBank},
+    {"TerroristPoison", kTerroristPoison},
+    {"TerroristRob", kTerroristRob},
+};
+static_assert(std::size(kDailyLimitKeys) == kDailyServiceCount);
+
+struct YesNoKey {
+  const char* keyword;
+  bool Settings::*setting;
+};
+
+constexpr YesNoKey kYesNoKeys[] = {
+    {"CRASH", &Settings::crash},
+    {"Hold", &Settings::hold},
+    {"EraseOnSend", &Settings::erase_on_send},
+    {"EraseOnReceive", &Settings::erase_on_receive},
+    {"IgnoreZonePoint", &Settings::ignore_zone_point},
+    {"NetworkNews", &Settings::network_news},
+};
+
+struct TextKey {
+  const char* keyword;
+  std::string Settings::*setting;
+};
+
+constexpr TextKey kTextKeys[] = {
+    {"LEAGUE", &Settings::league},
+    {"ThisBBSAddress", &Settings::this_bbs_address},
+    {"NETMAILDIR", &Settings::netmail_dir},
+    {"INBOUNDDIR", &Settings::inbound_dir},
+};
+
+}  // namespace
+
+void apply_config_keyword(Settings& settings, const std::string& keyword, const std::string& value) {
+  if (same_word(keyword, "Total_Nodes")) {
+    settings.total_nodes = read_config_number(value);
+  } else if (same_word(keyword, "POLLTIME")) {
+    settings.poll_time = read_config_number(value);
+  } else if (same_word(keyword, "Multitasker")) {
+    settings.multitasker = read_multitasker(value);
+  }
+  for (const TextKey& key : kTextKeys) {
+    if (same_word(keyword, key.keyword)) settings.*key.setting = value;
+  }
+  for (const YesNoKey& key : kYesNoKeys) {
+    if (same_word(keyword, key.keyword)) apply_yes_no(settings.*key.setting, value);
+  }
+  for (const DailyLimitKey& key : kDailyLimitKeys) {
+    if (same_word(keyword, key.keyword)) settings.daily_limit[key.service] = read_config_byte(value);
+  }
+}
+
+}  // namespace kes
