@@ -29,4 +29,20 @@ std::string answer_prompt(Visit& visit, std::string_view line, int max_length,
 int key_wait(Visit& visit);
 void idle_sleep(Visit& visit, int milliseconds);
 
+// Idle sleeps count clock ticks of about 55 ms on the monotonic clock.
+constexpr int kTickMs = 55;
+constexpr int kMaxIdleSleepMs = 30000;
+// A clock that jumps this many ticks between two looks ends a sleep.
+constexpr int kClockJumpTicks = 127;
+// The ticks an idle sleep lets pass before it ends on the next one:
+// (ms - 10) / 55 after the cap, 0 for 10 ms or less.
+int idle_sleep_ticks(int milliseconds);
+
+// Reads and drops every key the caller has already typed.
+void discard_waiting_keys(Visit& visit);
+// Shows the section `name` of the screen library of `kind` (shell/screen_library.h)
+// and tells whether it was found.
+enum class LibraryKind;
+bool show_library_section(Visit& visit, LibraryKind kind, const std::string& name);
+
 }  // namespace kes

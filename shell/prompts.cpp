@@ -1,0 +1,163 @@
+// The boxed prompts for a choice, an amount and an answer. ANSI and RIP
+// callers get a window; plain-text callers get the lines on a saved screen
+// that is put back afterwards.
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "shell/screens.h"
+#include "shell/visit.h"
+#include "store/player_store.h"
+
+namespace kes {
+
+namespace {
+
+constexpr int kWindowLeft = 5;
+constexpr int kWindowRight = 75;
+constexpr int kTextColumn = 7;
+constexpr Attr kBorderAttr = 9;
+constexpr Attr kTitleAttr = 11;
+constexpr Attr kFillAttr = 0;
+constexpr Attr kTextAttr = 3;
+constexpr int kAmountDigits = 9;
+
+constexpr std::string_view kNotEnoughGold =
+    "You must have enough gold on hand, and the amount can not be zero.";
+constexpr std::string_view kNotEnoughGems =
+    "You must have enough gems on hand, and the amount can not be zero.";
+constexpr std::string_view kPressAnyKey = "Press any key to continue";
+
+bool has_windows(Visit& visit) { return visit.kit.has_ansi() || visit.kit.has_rip(); }
+
+// Position 0 puts the window at rows 10 to 13, any other at rows 20 to 23.
+int window_top(int position) { return position == 0 ? 10 : 20; }
+
+WindowHandle open_prompt_window(Visit& visit, std::string_view title, int top) {
+  return visit.kit.window_create(kWindowLeft, top, kWindowRight, top + 3, title, kBorderAttr,
+                                 kTitleAttr, kFillAttr);
+}
+
+void print_at(Visit& visit, int row, std::string_view text) {
+  visit.kit.set_cursor(row, kTextColumn);
+  visit.kit.print(text);
+}
+
+bool is_any(std::string_view choices) {
+  return choices.size() == 3 && std::toupper(static_cast<unsigned char>(choices[0])) == 'A' &&
+         std::toupper(static_cast<unsigned char>(choices[1])) == 'N' &&
+         std::toupper(static_cast<unsigned char>(choices[2])) == 'Y';
+}
+
+// The key wait returns upper case; choices written in lower case still match.
+bool is_choice(int key, std::string_view choices) {
+  for (char c : choices) {
+    if (key == std::toupper(static_cast<unsigned char>(c))) return true;
+  }
+  return false;
+}
+
+int wait_for_choice(Visit& visit, std::string_view choices) {
+  if (is_any(choices)) return key_wait(visit);
+  for (;;) {
+    const int key = key_wait(visit);
+    if (is_choice(key, choices)) return key;
+  }
+}
+
+std::int32_t decimal_value(std::string_view digits) {
+  std::int32_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+std::int32_t read_amount(Visit& visit, std::string_view line1, std::string_view line2) {
+  std::string typed;
+  if (has_windows(visit)) {
+    const int top = window_top(0);
+    WindowHandle window = open_prompt_window(visit, "Enter an Amount", top);
+    visit.kit.set_attribute(kTextAttr);
+    print_at(visit, top + 1, line1);
+    print_at(visit, top + 2, line2);
+    typed = visit.kit.input_string(kAmountDigits, '0', '9');
+    visit.kit.window_remove(window);
+  } else {
+    const ScreenSnapshot saved = visit.kit.save_screen();
+    visit.kit.print(line1);
+    visit.kit.print("\n\r");
+    visit.kit.print(line2);
+    typed = visit.kit.input_string(kAmountDigits, '0', '9');
+    visit.kit.restore_screen(saved);
+  }
+  return decimal_value(typed);
+}
+
+}  // namespace
+
+char choice_prompt(Visit& visit, std::string_view line1, std::string_view line2,
+                   std::string_view choices, int position) {
+  int key = 0;
+  if (has_windows(visit)) {
+    const int top = window_top(position);
+    WindowHandle window = open_prompt_window(visit, "Make your choice", top);
+    visit.kit.set_attribute(kTextAttr);
+    print_at(visit, top + 1, line1);
+    print_at(visit, top + 2, line2);
+    key = wait_for_choice(visit, choices);
+    visit.kit.window_remove(window);
+  } else {
+    const ScreenSnapshot saved = visit.kit.save_screen();
+    visit.kit.print(line1);
+    visit.kit.print("\n\r");
+    visit.kit.print(line2);
+    key = is_any(choices) ? key_wait(visit)
+                          : std::toupper(static_cast<unsigned char>(visit.kit.get_answer(choices)));
+    visit.kit.restore_screen(saved);
+  }
+  return static_cast<char>(key);
+}
+
+std::int32_t amount_prompt(Visit& visit, std::string_view line1, std::string_view line2, int kind) {
+  const std::int32_t amount = read_amount(visit, line1, line2);
+  if (kind != kAmountGold && kind != kAmountGems) return amount;
+
+  const std::int32_t on_hand = kind == kAmountGold ? visit.player.gold : visit.player.gems;
+  if (amount == 0 || amount > on_hand) {
+    choice_prompt(visit, kind == kAmountGold ? kNotEnoughGold : kNotEnoughGems, kPressAnyKey, "ANY", 0);
+    return 0;
+  }
+  if (kind == kAmountGold) {
+    visit.player.gold -= amount;
+  } else {
+    visit.player.gems = static_cast<std::int16_t>(visit.player.gems - amount);
+  }
+  save_player_record(visit, visit.player, visit.player.account, kModeHost);
+  return amount;
+}
+
+std::string answer_prompt(Visit& visit, std::string_view line, int max_length,
+                          unsigned char lowest, unsigned char highest, int position) {
+  std::string answer;
+  if (has_windows(visit)) {
+    const int top = window_top(position);
+    WindowHandle window = open_prompt_window(visit, "Answer", top);
+    visit.kit.set_attribute(kTextAttr);
+    print_at(visit, top + 1, line);
+    visit.kit.set_cursor(top + 2, kTextColumn);
+    answer = visit.kit.input_string(max_length, lowest, highest);
+    visit.kit.window_remove(window);
+  } else {
+    const ScreenSnapshot saved = visit.kit.save_screen();
+    visit.kit.print(line);
+    visit.kit.print("\n\r");
+    answer = visit.kit.input_string(max_length, lowest, highest);
+    visit.kit.restore_screen(saved);
+  }
+  return answer;
+}
+
+}  // namespace kes
