@@ -51,18 +51,23 @@ void discard_waiting_keys(Visit& visit) {
 }
 
 int key_wait(Visit& visit) {
+  return key_wait(visit, KeyWaitWork{[&visit] { check_node_actions(visit, false); },
+                                     [&visit] { death_check(visit); }});
+}
+
+int key_wait(Visit& visit, const KeyWaitWork& work) {
   discard_waiting_keys(visit);
   if (visit.settings.poll_time == 0) {
     const int key = visit.kit.get_key(true);
-    check_node_actions(visit, false);
-    death_check(visit);
+    work.node_actions();
+    work.death_check();
     return upper_case_key(key);
   }
   int key = 0;
   for (int pass = 0; key == 0; ++pass) {
     key = visit.kit.get_key(false);
-    if (pass % 3 == 0) check_node_actions(visit, false);
-    death_check(visit);
+    if (pass % 3 == 0) work.node_actions();
+    work.death_check();
     idle_sleep(visit, visit.settings.poll_time);
     release_time_slice(visit);
   }

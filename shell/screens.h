@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,15 @@ std::string answer_prompt(Visit& visit, std::string_view line, int max_length,
 // returns it upper-cased.
 int key_wait(Visit& visit);
 void idle_sleep(Visit& visit, int milliseconds);
+
+// The background work between two looks at the keyboard. The plain key wait
+// runs node actions (not interactive) and the death check; tests hand in
+// their own to watch the rhythm.
+struct KeyWaitWork {
+  std::function<void()> node_actions;
+  std::function<void()> death_check;
+};
+int key_wait(Visit& visit, const KeyWaitWork& work);
 
 // Idle sleeps count clock ticks of about 55 ms on the monotonic clock.
 constexpr int kTickMs = 55;
