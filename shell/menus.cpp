@@ -1,0 +1,139 @@
+#include "shell/menus.h"
+
+#include "mail/player_info.h"
+#include "shell/background.h"
+#include "shell/screens.h"
+#include "shell/visit.h"
+#include "store/player_store.h"
+#include "trade/bank_courier.h"
+
+namespace kes {
+
+namespace {
+
+constexpr char kLineFeed = '\n';
+
+// A service not yet in the program is null: its key shows the menu again.
+constexpr MenuChoice kMainMenuChoices[] = {
+    {'B', bank_courier, AfterService::Nothing},
+    {'F', nullptr, AfterService::SaveToRealm},  // find an enemy
+    {'S', nullptr, AfterService::Nothing},      // send a message
+    {'T', nullptr, AfterService::Nothing},      // the trader
+    {'V', town_menu, AfterService::Nothing},
+    {'C', nullptr, AfterService::Nothing},      // the inventory
+    {'L', nullptr, AfterService::CyanPause},    // all warriors of the league
+    {'N', nullptr, AfterService::Nothing},      // new telegram
+    {'O', nullptr, AfterService::GreenPause},   // others on-line now
+    {'Q', nullptr, AfterService::Nothing},      // quick heal
+    {'R', nullptr, AfterService::CyanPause},    // the top warriors
+    {'W', nullptr, AfterService::GreenPause},   // warriors of this realm
+    {'Y', player_information, AfterService::Nothing},
+};
+
+constexpr MenuChoice kTownMenuChoices[] = {
+    {'A', nullptr, AfterService::Nothing},  // alliances and the magistrate
+    {'L', nullptr, AfterService::Nothing},  // the war effort
+    {'F', nullptr, AfterService::Nothing},  // the terrorist
+    {'G', nullptr, AfterService::Nothing},  // the church
+    {'T', nullptr, AfterService::Nothing},  // the scribe
+    {'V', nullptr, AfterService::Nothing},  // the conjurer
+};
+
+void draw_main_menu(Visit& visit) {
+  DoorKit& kit = visit.kit;
+  clear_screen(visit);
+  show_screen(visit, "KESVA001");
+  if (kit.has_ansi()) kit.set_cursor(1, 1);
+  kit.print("`Dark green`The battles have been raging between the realms for several months now,\n\r");
+  kit.print("`Dark green`and they are taking their toll.  Many warriors have fallen, but others\n\r");
+  kit.print("`Dark green`have learned to excell in this time of darkness.  Your realm is among\n\r");
+  kit.print("`Dark green`those seeking dominance, but it will take mighty warriors working\n\r");
+  kit.print("`Dark green`together to bring this land under the control of your realm!\n\r");
+  kit.print("`bright green`B`green`)ank courier\n\r");
+  kit.print("`bright green`F`green`)ind an enemy to battle!\n\r");
+  kit.print("`bright green`S`green`)end a message\n\r");
+  kit.print("`bright green`T`green`)alk with the Trader\n\r");
+  kit.print("`bright green`V`green`)isit with the locals\n\r\n\r");
+  kit.print("`bright green`C`green`)heck your inventory\n\r");
+  kit.print("`bright green`L`green`)ist all Inter-BBS warriors\n\r");
+  kit.print("`bright green`N`green`)ew Telegram\n\r");
+  kit.print("`bright green`O`green`)thers on-line now\n\r");
+  kit.print("`bright green`Q`green`)uick heal\r\n");
+  kit.print("`bright green`R`green`)ecall the names of the top warriors\r\n");
+  kit.print("`bright green`W`green`)arriors in your realm\n\r");
+  kit.print("`bright green`Y`green`)our information\n\r");
+  kit.print("\n\r`bright green`J`Dark green`)ourney back\n\r");
+}
+
+void draw_town_menu(Visit& visit) {
+  DoorKit& kit = visit.kit;
+  clear_screen(visit);
+  show_screen(visit, "KESVA018");
+  if (kit.has_ansi()) kit.set_cursor(1, 1);
+  kit.print("`green`You walk into the small town and are amazed by how light-hearted the mood\n\r");
+  kit.print("of the patrons is.  It is almost like they do not realize that the great\n\r");
+  kit.print("war is being fought throughout all of the realms. Or they have\n\r");
+  kit.print("simply grown accustomed to the constant fighting.  Either way, it is\n\r");
+  kit.print("a refreshing change.\n\r\n\r");
+  kit.print("`bright green`A`green`)lliances\n\r");
+  kit.print("`bright green`L`green`)isten to the young woman\n\r");
+  kit.print("`bright green`F`green`)ind a terrorist \n\r");
+  kit.print("`bright green`G`green`)o to the church\n\r");
+  kit.print("`bright green`T`green`)alk with a Scribe\n\r");
+  kit.print("`bright green`V`green`)isit the conjurer\n\r");
+  kit.print("\n\r`bright green`W`green`)alk back\r\n");
+}
+
+const MenuChoice* choice_for(std::span<const MenuChoice> choices, int key) {
+  for (const MenuChoice& choice : choices) {
+    if (choice.key == key) return &choice;
+  }
+  return nullptr;
+}
+
+void run_choice(Visit& visit, const MenuChoice* choice) {
+  if (choice == nullptr || choice->service == nullptr) return;
+  choice->service(visit);
+  switch (choice->after) {
+    case AfterService::Nothing:
+      break;
+    case AfterService::CyanPause:
+      cyan_pause(visit);
+      break;
+    case AfterService::GreenPause:
+      green_pause(visit);
+      break;
+    case AfterService::SaveToRealm:
+      save_player_record(visit, visit.player, visit.player.account, realm_mode(visit.player.realm));
+      break;
+  }
+}
+
+}  // namespace
+
+std::span<const MenuChoice> main_menu_choices() { return kMainMenuChoices; }
+std::span<const MenuChoice> town_menu_choices() { return kTownMenuChoices; }
+
+void main_menu(Visit& visit) {
+  for (;;) {
+    // Whatever arrived while the caller was in a service shows before the menu.
+    check_node_actions(visit, false);
+    death_check(visit);
+    read_incoming_messages(visit);
+    draw_main_menu(visit);
+    const int key = key_wait(visit);
+    if (key == 'J') return;
+    run_choice(visit, choice_for(kMainMenuChoices, key));
+  }
+}
+
+void town_menu(Visit& visit) {
+  for (;;) {
+    draw_town_menu(visit);
+    const int key = key_wait(visit);
+    if (key == 'W' || key == kKeyEnter || key == kLineFeed) return;
+    run_choice(visit, choice_for(kTownMenuChoices, key));
+  }
+}
+
+}  // namespace kes
