@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "store/bytes.h"
+
 namespace kes {
 
 namespace {
@@ -62,15 +64,6 @@ const std::string& text_of(const ItemRecord& item, const ItemField& field) {
   return field.line >= 0 ? item.lines[static_cast<std::size_t>(field.line)] : item.*field.text;
 }
 
-void put_le(std::uint8_t* out, std::uint32_t value, int width) {
-  for (int i = 0; i < width; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-std::uint32_t get_le(const std::uint8_t* in, int width) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < width; ++i) value |= static_cast<std::uint32_t>(in[i]) << (8 * i);
-  return value;
-}
-
 }  // namespace
 
 std::span<const ItemField> item_fields() { return kItemFields; }
@@ -96,10 +89,10 @@ std::array<std::uint8_t, kItemRecordSize> encode_item(const ItemRecord& item) {
         break;
       }
       case K::Int16:
-        put_le(at, static_cast<std::uint16_t>(item.*field.i16), 2);
+        write_i16le(at, item.*field.i16);
         break;
       case K::Int32:
-        put_le(at, static_cast<std::uint32_t>(item.*field.i32), 4);
+        write_i32le(at, item.*field.i32);
         break;
     }
     at += field.width;
@@ -118,10 +111,10 @@ ItemRecord decode_item(std::span<const std::uint8_t, kItemRecordSize> bytes) {
         break;
       }
       case K::Int16:
-        item.*field.i16 = static_cast<std::int16_t>(get_le(at, 2));
+        item.*field.i16 = read_i16le(at);
         break;
       case K::Int32:
-        item.*field.i32 = static_cast<std::int32_t>(get_le(at, 4));
+        item.*field.i32 = read_i32le(at);
         break;
     }
     at += field.width;
@@ -131,7 +124,7 @@ ItemRecord decode_item(std::span<const std::uint8_t, kItemRecordSize> bytes) {
 
 std::vector<std::uint8_t> encode_item_file(const std::vector<ItemRecord>& items) {
   std::vector<std::uint8_t> bytes(kItemFileHeaderSize);
-  put_le(bytes.data(), static_cast<std::uint16_t>(items.size()), 2);
+  write_u16le(bytes.data(), static_cast<std::uint16_t>(items.size()));
   for (const ItemRecord& item : items) {
     const auto record = encode_item(item);
     bytes.insert(bytes.end(), record.begin(), record.end());
@@ -141,7 +134,7 @@ std::vector<std::uint8_t> encode_item_file(const std::vector<ItemRecord>& items)
 
 std::optional<std::vector<ItemRecord>> decode_item_file(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kItemFileHeaderSize) return std::nullopt;
-  const auto count = static_cast<std::int16_t>(get_le(bytes.data(), 2));
+  const std::int16_t count = read_i16le(bytes.data());
   if (count < 0) return std::nullopt;
   std::vector<ItemRecord> items;
   for (int index = 1; index <= count; ++index) {
