@@ -87,11 +87,25 @@ struct EditFieldOptions {
 // Why the line went quiet, if it did.
 enum class KitError { None, NoCarrier, CarrierLost, TimeUp };
 
+// Errorlevels of the ways out the kit takes on its own.
+inline constexpr int kExitCarrierLost = 2;  // end of input, read error, SIGHUP
+inline constexpr int kExitTerminated = 3;   // SIGTERM
+inline constexpr int kExitTimeUp = 4;       // the caller's minutes ran out
+
+// Edit field templates: one character per place of the field. '9' takes a
+// digit, 'A' a letter or a blank, any other character any key of code 32 or
+// more.
+inline std::string field_template(int width, char kind = 'X') {
+  return std::string(static_cast<std::size_t>(width > 0 ? width : 0), kind);
+}
+
 // An opaque saved copy of the caller's 80 x 25 screen.
 struct ScreenSnapshot {
   std::vector<std::uint16_t> cells;  // (attr << 8) | char, row by row
   int cursor_row = 1, cursor_col = 1;
   Attr attr = 7;
+  // The part a window covers (the whole screen for save_screen).
+  int left = 1, top = 1, right = 80, bottom = 25;
 };
 
 using WindowHandle = std::shared_ptr<ScreenSnapshot>;
@@ -134,7 +148,14 @@ class DoorKit {
   virtual int get_key(bool wait) = 0;  // 0 when nothing waits and !wait
   virtual void clear_key_buffer() = 0;
   virtual char get_answer(std::string_view choices) = 0;
+  // Echoes keys in [lowest, highest] (never control keys) until Enter, at
+  // most max_length of them; Backspace and Delete erase. No line end is
+  // printed after Enter.
   virtual std::string input_string(int max_length, unsigned char lowest, unsigned char highest) = 0;
+  // The field is as wide as the template (see field_template). Enter
+  // accepts; with next_previous Tab and Down end with Next, Shift-Tab and Up
+  // with Previous; with escape_cancels Escape ends with Cancelled and leaves
+  // the text as it was.
   virtual EditEnd edit_field(std::string& text, const std::string& templ, int row, int col,
                              Attr normal, Attr selected, char fill, EditFieldOptions options) = 0;
 
@@ -168,5 +189,8 @@ class DoorKit {
   // already under way (so the before-exit callback can finish its work).
   virtual void exit(int errorlevel, bool hang_up) = 0;
 };
+
+// The kit on the caller's real line (standard input and output).
+std::unique_ptr<DoorKit> make_door_kit();
 
 }  // namespace kes

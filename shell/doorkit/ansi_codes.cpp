@@ -1,0 +1,96 @@
+#include "shell/doorkit/ansi_codes.h"
+
+#include <array>
+#include <cstdint>
+
+namespace kes {
+namespace {
+
+// The PC numbers its colours blue=1 ... brown=6; ANSI numbers red=1 ... cyan=6.
+constexpr std::array<int, 8> kPcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr Attr kBright = 0x08;
+constexpr Attr kFlashing = 0x80;
+
+int foreground(Attr attr) { return attr & 0x07; }
+int background(Attr attr) { return (attr >> 4) & 0x07; }
+
+void add_param(std::string& params, int value) {
+  if (!params.empty()) params += ';';
+  params += std::to_string(value);
+}
+
+}  // namespace
+
+std::string sgr_change(std::optional<Attr> from, Attr to) {
+  if (from && *from == to) return {};
+  const bool reset = !from || ((*from & kBright) && !(to & kBright)) ||
+                     ((*from & kFlashing) && !(to & kFlashing));
+  std::string params;
+  if (reset) add_param(params, 0);
+  if ((to & kBright) && (reset || !(*from & kBright))) add_param(params, 1);
+  if ((to & kFlashing) && (reset || !(*from & kFlashing))) add_param(params, 5);
+  if (reset || foreground(*from) != foreground(to)) add_param(params, 30 + kPcToAnsi[foreground(to)]);
+  if (reset || background(*from) != background(to)) add_param(params, 40 + kPcToAnsi[background(to)]);
+  return "\x1b[" + params + "m";
+}
+
+std::string cursor_to(int row, int col) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+}
+
+bool EscapeTracker::draws(unsigned char byte) {
+  switch (state_) {
+    case State::Text:
+      switch (byte) {
+        case 27:
+          state_ = State::Escape;
+          return false;
+        case 0:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 12:
+        case 13:
+          return false;
+        default:
+          return true;
+      }
+    case State::Escape:
+      if (byte == '[') {
+        state_ = State::Csi;
+      } else if (byte == 27) {
+        // a second ESC starts over
+      } else if (byte < 0x20) {
+        state_ = State::Text;
+        return draws(byte);
+      } else if (byte >= 0x30) {
+        state_ = State::Text;
+      }
+      return false;
+    case State::Csi:
+      if (byte >= 0x40 && byte <= 0x7E) {
+        state_ = State::Text;
+      } else if (byte < 0x20 || byte > 0x7E) {
+        state_ = State::Text;
+        return draws(byte);
+      }
+      return false;
+  }
+  return false;
+}
+
+std::string strip_escape_sequences(std::string_view bytes) {
+  EscapeTracker tracker;
+  std::string text;
+  for (char c : bytes) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    const bool was_text = tracker.in_text();
+    const bool drawn = tracker.draws(byte);
+    if (drawn || (was_text && tracker.in_text())) text += c;
+  }
+  return text;
+}
+
+}  // namespace kes

@@ -1,0 +1,58 @@
+// What the kit needs from the world: the caller's line, a clock, signals,
+// the log file, outside commands and the end of the process. The real line
+// is standard input and output; the scripted line plays a test's keys.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kes {
+
+enum class LineRead {
+  Data,     // bytes were appended
+  Timeout,  // nothing came in time
+  Closed,   // end of input or a read error: the caller is gone
+  Signal,   // a signal arrived; see take_signals()
+};
+
+enum LineSignal : unsigned {
+  kSignalHangup = 1,     // SIGHUP
+  kSignalTerminate = 2,  // SIGTERM
+  kSignalBreak = 4,      // SIGINT or SIGQUIT: Ctrl-Break
+};
+
+class KitLine {
+ public:
+  virtual ~KitLine() = default;
+
+  // Takes the line for the visit (raw terminal); close() gives it back.
+  virtual void open() = 0;
+  virtual void close() = 0;
+
+  // Waits up to timeout_ms (0 = only what is there, negative = no limit).
+  virtual LineRead read(std::string& into, int timeout_ms) = 0;
+  // False when the line is gone.
+  virtual bool write(std::string_view bytes) = 0;
+  // True when every read ends on a whole key (a test's script), so that a
+  // lone Escape needs no wait.
+  virtual bool reads_whole_keys() const { return false; }
+  // Called when the kit throws away the keys that wait.
+  virtual void input_cleared() {}
+  // Called whenever the kit sends something.
+  virtual void output_sent() {}
+
+  virtual std::uint64_t now_ms() = 0;
+  // Ends early when a signal arrives.
+  virtual void sleep_ms(int ms) = 0;
+  // The LineSignal bits seen since the last call.
+  virtual unsigned take_signals() = 0;
+
+  virtual void write_log(const std::string& path, std::string_view line) = 0;
+  // The command's exit status, or -1 when it could not be run.
+  virtual int run_command(const std::string& command_line) = 0;
+  // Ends the door: the process exits (the scripted line throws KitExited).
+  [[noreturn]] virtual void end_process(int errorlevel, bool hang_up) = 0;
+};
+
+}  // namespace kes
