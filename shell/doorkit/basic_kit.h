@@ -139,7 +139,7 @@ class BasicKit : public Interface {
   bool ended_ = false;
   bool break_pending_ = false;
   KitError error_ = KitError::None;
-  std::uint64_t deadline_ms_ = 0;
+  std::int64_t deadline_ms_ = 0;
   int minutes_written_ = 0;
   int before_exit_runs_ = 0;
 };
