@@ -6,8 +6,12 @@
 // highest down, and among equal keys the later warrior comes first. The
 // build gets there with a stable sort of the warriors taken newest first,
 // and reads each realm file whole instead of loading warrior by warrior.
+#include <algorithm>
 #include <array>
+#include <utility>
 #include <fcntl.h>
+#include <memory>
+#include <unistd.h>
 #include <new>
 #include <optional>
 
@@ -74,7 +78,30 @@ ListingEntry decode_listing_entry(const Byte* at) {
   return entry;
 }
 
-// ---- entries from realm records ----
+// ---- entries, packed for ranking ----
+//
+// An entry is kept as one 64-bit number while the listing is built:
+// wins (bits 56-63), kills (40-55), level (32-39), realm (24-31), account
+// (8-23). The score key is then bits 32-63 and the realm key bits 24-31,
+// all unsigned.
+
+using PackedEntry = std::uint64_t;
+
+PackedEntry pack(std::uint8_t realm, std::uint8_t wins, std::uint16_t kills, std::uint8_t level,
+                 std::int16_t account) {
+  return (PackedEntry{wins} << 56) | (PackedEntry{kills} << 40) | (PackedEntry{level} << 32) |
+         (PackedEntry{realm} << 24) | (PackedEntry{static_cast<std::uint16_t>(account)} << 8);
+}
+
+ListingEntry unpack(PackedEntry packed) {
+  ListingEntry entry;
+  entry.game_wins = static_cast<std::uint8_t>(packed >> 56);
+  entry.player_kills = static_cast<std::uint16_t>(packed >> 40);
+  entry.level = static_cast<std::uint8_t>(packed >> 32);
+  entry.realm = static_cast<std::uint8_t>(packed >> 24);
+  entry.account = static_cast<std::int16_t>(static_cast<std::uint16_t>(packed >> 8));
+  return entry;
+}
 
 constexpr std::size_t kWinsAt = field_offset(kRealmLayout, "game_wins");
 constexpr std::size_t kKillsAt = field_offset(kRealmLayout, "player_kills");
@@ -82,60 +109,68 @@ constexpr std::size_t kLevelAt = field_offset(kRealmLayout, "level");
 static_assert(kWinsAt < kRealmRecordSize && kKillsAt < kRealmRecordSize &&
               kLevelAt < kRealmRecordSize);
 
-ListingEntry entry_from_realm_record(const Byte* record, int realm, int account) {
-  ListingEntry entry;
-  entry.realm = static_cast<std::uint8_t>(realm);
-  entry.game_wins = static_cast<std::uint8_t>(read_u16le(record + kWinsAt));
-  entry.player_kills = read_u16le(record + kKillsAt);
-  entry.level = static_cast<std::uint8_t>(read_u16le(record + kLevelAt));
-  entry.account = static_cast<std::int16_t>(account);
-  return entry;
+// Wins and level count by their low byte, kills as unsigned 16 bits.
+PackedEntry entry_from_realm_record(const Byte* record, int realm, int account) {
+  return pack(static_cast<std::uint8_t>(realm), read_u8(record + kWinsAt),
+              read_u16le(record + kKillsAt), read_u8(record + kLevelAt),
+              static_cast<std::int16_t>(account));
 }
 
-ListingEntry entry_from_warrior(const PlayerRecord& record) {
-  ListingEntry entry;
-  entry.realm = static_cast<std::uint8_t>(record.realm);
-  entry.game_wins = static_cast<std::uint8_t>(record.game_wins);
-  entry.player_kills = static_cast<std::uint16_t>(record.player_kills);
-  entry.level = static_cast<std::uint8_t>(record.level);
-  entry.account = record.account;
-  return entry;
+PackedEntry entry_from_warrior(const PlayerRecord& record) {
+  return pack(static_cast<std::uint8_t>(record.realm), static_cast<std::uint8_t>(record.game_wins),
+              static_cast<std::uint16_t>(record.player_kills),
+              static_cast<std::uint8_t>(record.level), record.account);
 }
 
 // ---- ordering ----
 
-std::uint32_t rank_key(const ListingEntry& entry, ListingOrder order) {
-  if (order == ListingOrder::ByRealm) return entry.realm;
-  return (static_cast<std::uint32_t>(entry.game_wins) << 24) |
-         (static_cast<std::uint32_t>(entry.player_kills) << 8) | entry.level;
-}
+// The digits of the packed entry that make up the key, lowest first.
+struct Digit {
+  int shift;
+  int bits;
+};
+constexpr std::array<Digit, 3> kScoreKeyDigits{{{32, 11}, {43, 11}, {54, 10}}};
+constexpr std::array<Digit, 1> kRealmKeyDigits{{{24, 8}}};
+constexpr std::size_t kMostBuckets = 1 << 11;
 
 // Orders `entries` (given in load order) from the highest key down, later
-// entries first among equal keys: a stable radix sort, byte by byte from
-// the lowest, of the entries taken newest first.
-void rank_entries(std::vector<ListingEntry>& entries, ListingOrder order) {
-  struct Keyed {
-    std::uint32_t descending;  // ~key, so that ascending order is highest first
-    ListingEntry entry;
+// entries first among equal keys: a stable radix sort, digit by digit from
+// the lowest, whose first pass takes the entries newest first. The ranked
+// entries end up in `entries` or in `scratch` (n entries); the result says
+// where.
+const PackedEntry* rank_entries(std::vector<PackedEntry>& entries, PackedEntry* scratch,
+                                std::span<const Digit> digits) {
+  const std::size_t n = entries.size();
+  if (n == 0) return entries.data();
+  std::vector<std::array<std::uint32_t, kMostBuckets>> counts(digits.size());
+  // Buckets run from the highest digit value down.
+  auto bucket = [](PackedEntry e, const Digit& d) {
+    const std::uint32_t top = (1u << d.bits) - 1;
+    return top - static_cast<std::uint32_t>((e >> d.shift) & top);
   };
-  std::vector<Keyed> from;
-  std::vector<Keyed> to(entries.size());
-  from.reserve(entries.size());
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-    from.push_back(Keyed{~rank_key(*it, order), *it});
-  const int key_bytes = order == ListingOrder::ByRealm ? 1 : 4;
-  for (int pass = 0; pass < key_bytes; ++pass) {
-    const int shift = 8 * pass;
-    std::array<std::size_t, 257> start{};
-    for (const Keyed& k : from) ++start[((k.descending >> shift) & 0xFF) + 1];
-    bool one_bucket = false;
-    for (std::size_t b = 1; b <= 256; ++b) one_bucket |= start[b] == from.size();
-    if (one_bucket) continue;  // every entry has the same byte here
-    for (std::size_t b = 1; b <= 256; ++b) start[b] += start[b - 1];
-    for (const Keyed& k : from) to[start[(k.descending >> shift) & 0xFF]++] = k;
-    from.swap(to);
+  for (const PackedEntry e : entries)
+    for (std::size_t d = 0; d < digits.size(); ++d) ++counts[d][bucket(e, digits[d])];
+  PackedEntry* from = entries.data();
+  PackedEntry* to = scratch;
+  bool newest_first = false;
+  for (std::size_t d = 0; d < digits.size(); ++d) {
+    const Digit digit = digits[d];
+    auto& count = counts[d];
+    if (count[bucket(from[0], digit)] == n) continue;  // one value only
+    std::uint32_t next = 0;
+    for (std::size_t b = 0; b < (std::size_t{1} << digit.bits); ++b)
+      next += std::exchange(count[b], next);
+    auto place = [&](PackedEntry e) { to[count[bucket(e, digit)]++] = e; };
+    if (newest_first) {
+      for (std::size_t i = 0; i < n; ++i) place(from[i]);
+    } else {
+      for (std::size_t i = n; i-- > 0;) place(from[i]);
+    }
+    std::swap(from, to);
+    newest_first = true;
   }
-  for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = from[i].entry;
+  if (!newest_first) std::reverse(from, from + n);
+  return from;
 }
 
 // ---- building ----
@@ -144,65 +179,99 @@ std::string realm_file(const Visit& visit, const char* stem, int realm) {
   return visit.program_file(std::string(stem) + "." + std::to_string(realm));
 }
 
-// BBSDATA.<n> read whole through a deny-write handle; no value when it does
-// not exist or cannot be opened.
-std::optional<std::vector<Byte>> read_realm_records(Visit& visit, int realm) {
-  const std::string path = realm_file(visit, "BBSDATA", realm);
-  if (!file_exists(path)) return std::nullopt;
-  FileHandle handle = open_handle_with_retry(visit.kit, path, O_RDONLY);
-  if (!handle) return std::nullopt;
-  return read_whole_file(handle.fd());
+// Reads BBSDATA.<n> whole through a deny-write handle into `buffer` (grown
+// as needed); the number of whole records, 0 when it does not exist or
+// cannot be opened.
+std::size_t read_realm_records(Visit& visit, int realm, std::vector<Byte>& buffer) {
+  // A missing file fails the open at once, without retries.
+  FileHandle handle =
+      open_handle_with_retry(visit.kit, realm_file(visit, "BBSDATA", realm), O_RDONLY);
+  if (!handle) return 0;
+  const auto length = file_length(handle.fd());
+  if (!length || *length < static_cast<long>(kRealmRecordSize)) return 0;
+  if (buffer.size() < static_cast<std::size_t>(*length))
+    buffer.resize(static_cast<std::size_t>(*length));
+  const auto got = read_up_to(handle.fd(), std::span<Byte>(buffer.data(), *length));
+  return got ? *got / kRealmRecordSize : 0;
 }
 
-// Whether a load from this realm would find its description file; shows
-// the loader's message when not.
+// Whether a load from this realm would find its description file (an open
+// for reading would succeed).
 bool description_file_opens(Visit& visit, int realm) {
+  return ::access(realm_file(visit, "DESCDATA", realm).c_str(), R_OK) == 0;
+}
+
+// The loader's message for a realm whose first load fails.
+void report_description_missing(Visit& visit, int realm) {
   const std::string path = realm_file(visit, "DESCDATA", realm);
-  if (file_exists(path) && open_file_with_retry(visit.kit, path, "rb", Sharing::DenyWrite))
-    return true;
   visit.kit.printf("ERROR OPENING %s\n\r", path.c_str());
   visit.kit.logf("ERROR Opening: %s", path.c_str());
-  return false;
 }
 
-struct RealmRecords {
+void add_records(std::vector<PackedEntry>& entries, const std::vector<Byte>& bytes, int realm,
+                 std::size_t count) {
+  for (std::size_t account = 0; account < count; ++account)
+    entries.push_back(entry_from_realm_record(bytes.data() + account * kRealmRecordSize, realm,
+                                              static_cast<int>(account)));
+}
+
+// A realm with warriors, as the build met it.
+struct RealmSeen {
   int realm = 0;
-  std::vector<Byte> bytes;
-  std::size_t count() const { return bytes.size() / kRealmRecordSize; }
+  std::size_t count = 0;
+  bool loads = false;  // its description file opens, so its warriors load
 };
 
-void add_records(std::vector<ListingEntry>& entries, const RealmRecords& realm,
-                 std::size_t first, std::size_t end) {
-  for (std::size_t account = first; account < end; ++account)
-    entries.push_back(entry_from_realm_record(realm.bytes.data() + account * kRealmRecordSize,
-                                              realm.realm, static_cast<int>(account)));
-}
-
-// The last realm holding warriors goes through real loads of its first and
-// its last warrior, so that the opponent slot, the game day and the messages
-// end up as loading every warrior in turn would leave them.
-void add_last_realm(Visit& visit, std::vector<ListingEntry>& entries, const RealmRecords& realm) {
-  const int mode = realm_mode(realm.realm);
-  if (load_player_record(visit, visit.opponent, 0, mode) == -1) return;
-  const std::size_t count = realm.count();
-  if (count == 1) {
-    entries.push_back(entry_from_warrior(visit.opponent));
+// The build ends with real loads, so that the opponent slot, the game day
+// and the messages are what loading every warrior in turn leaves: the last
+// warrior of the last realm; or, when that realm's first load fails, its
+// first warrior over what the last good load before it left.
+void finish_with_real_loads(Visit& visit, std::vector<PackedEntry>& entries,
+                            const RealmSeen& last, const std::optional<RealmSeen>& last_good) {
+  if (!last.loads) {
+    if (last_good)
+      load_player_record(visit, visit.opponent, static_cast<int>(last_good->count - 1),
+                         realm_mode(last_good->realm));
+    load_player_record(visit, visit.opponent, 0, realm_mode(last.realm));  // shows its message
     return;
   }
-  add_records(entries, realm, 0, count - 1);
-  if (load_player_record(visit, visit.opponent, static_cast<int>(count - 1), mode) == 0)
+  entries.pop_back();
+  if (load_player_record(visit, visit.opponent, static_cast<int>(last.count - 1),
+                         realm_mode(last.realm)) == 0)
     entries.push_back(entry_from_warrior(visit.opponent));
 }
 
-bool reserve_listing(Visit& visit, std::vector<ListingEntry>& entries, std::size_t count) {
-  try {
-    entries.reserve(count);
-    return true;
-  } catch (const std::bad_alloc&) {
+void report_memory_failure(Visit& visit, bool first_entry) {
+  if (first_entry) {
     visit.kit.printf("`RED`Insufficient memory available to load Player Listing.\n\r");
     visit.kit.log("Insufficient memory for Player Listing");
-    return false;
+  } else {
+    visit.kit.printf(
+        "`bright red`Insufficient memory available to load player file.  Notify SysOp!\n");
+    visit.kit.log("Insufficient memory to load player file, Notify Author");
   }
+}
+
+// Collects the entries of every realm in table order. The message of a
+// realm whose loads fail waits until a later realm with warriors turns up:
+// the last such realm shows it through its real load instead.
+void collect_entries(Visit& visit, std::vector<PackedEntry>& entries) {
+  std::vector<Byte> buffer;
+  std::optional<RealmSeen> last;
+  std::optional<RealmSeen> last_good;
+  for (const RealmLink& link : visit.league.links) {
+    const std::size_t count = read_realm_records(visit, link.link_number, buffer);
+    if (count == 0) continue;
+    if (last && !last->loads) report_description_missing(visit, last->realm);
+    last = RealmSeen{link.link_number, count, description_file_opens(visit, link.link_number)};
+    if (!last->loads) continue;
+    // Realms of a league are much alike in size: room for as many warriors
+    // in each as in the first saves growing the list again and again.
+    if (entries.capacity() == 0) entries.reserve(count * visit.league.links.size());
+    add_records(entries, buffer, link.link_number, count);
+    last_good = last;
+  }
+  if (last) finish_with_real_loads(visit, entries, *last, last->loads ? last : last_good);
 }
 
 }  // namespace
@@ -214,23 +283,24 @@ void free_league_listing(Visit& visit) {
 
 void build_league_listing(Visit& visit, ListingOrder order) {
   free_league_listing(visit);
-  std::vector<RealmRecords> realms;
-  std::size_t total = 0;
-  for (const RealmLink& link : visit.league.links) {
-    auto bytes = read_realm_records(visit, link.link_number);
-    if (!bytes || bytes->size() < kRealmRecordSize) continue;
-    total += bytes->size() / kRealmRecordSize;
-    realms.push_back(RealmRecords{link.link_number, std::move(*bytes)});
+  std::vector<PackedEntry> entries;
+  try {
+    collect_entries(visit, entries);
+    const std::unique_ptr<PackedEntry[]> scratch(new PackedEntry[entries.size()]);
+    const PackedEntry* ranked =
+        order == ListingOrder::ByScore ? rank_entries(entries, scratch.get(), kScoreKeyDigits)
+                                       : rank_entries(entries, scratch.get(), kRealmKeyDigits);
+    visit.listing.resize(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) visit.listing[i] = unpack(ranked[i]);
+  } catch (const std::bad_alloc&) {
+    // The build keeps what it has, in load order when it could not be ranked.
+    report_memory_failure(visit, entries.empty());
+    visit.listing.clear();
+    for (const PackedEntry e : entries) {
+      if (visit.listing.size() == visit.listing.capacity()) break;
+      visit.listing.push_back(unpack(e));
+    }
   }
-  std::vector<ListingEntry> entries;
-  if (realms.empty() || !reserve_listing(visit, entries, total)) return;
-  for (std::size_t i = 0; i + 1 < realms.size(); ++i) {
-    if (description_file_opens(visit, realms[i].realm))
-      add_records(entries, realms[i], 0, realms[i].count());
-  }
-  add_last_realm(visit, entries, realms.back());
-  rank_entries(entries, order);
-  visit.listing = std::move(entries);
 }
 
 void write_listing_file(Visit& visit) {
@@ -269,9 +339,12 @@ void load_or_create_listing_file(Visit& visit) {
   }
   std::vector<ListingEntry> entries;
   const std::size_t count = content->size() / kListingRecordSize;  // whole records only
-  if (!reserve_listing(visit, entries, count)) return;
-  for (std::size_t i = 0; i < count; ++i)
-    entries.push_back(decode_listing_entry(content->data() + i * kListingRecordSize));
+  try {
+    for (std::size_t i = 0; i < count; ++i)
+      entries.push_back(decode_listing_entry(content->data() + i * kListingRecordSize));
+  } catch (const std::bad_alloc&) {
+    report_memory_failure(visit, entries.empty());
+  }
   visit.listing = std::move(entries);
 }
 

@@ -158,6 +158,8 @@ int load_description(Visit& visit, PlayerRecord& record, const RecordSource& sou
     return -1;
   }
   if (whole) decode_record(source.side_layout, bytes, record);
+  // A warrior without a side record yet has no record day of his own.
+  if (!whole) record.record_day = 0;
   if (!whole || !side_record_is_this_warriors(bytes, source.side_layout, record))
     apply_new_record_values(record, kFirstLineNewWarrior);
   return 0;

@@ -9,6 +9,7 @@
 #include "shell/doorkit/scripted_kit.h"
 #include "shell/visit.h"
 #include "store/player_store.h"
+#include "store/open_retry.h"
 #include "store/record_layout.h"
 #include "tests/support/temp_dir.h"
 
@@ -174,7 +175,7 @@ TEST_F(League, FastBuildMatchesTheRecordByRecordBuild) {
   std::mt19937 random(4242);
   const int realms[] = {2, 7, 11, 3, 250, 6, 19, 8};
   for (int n : realms) {
-    std::vector<Score> scores(random() % 40);
+    std::vector<Score> scores(5 + random() % 40);
     for (Score& s : scores)
       s = {static_cast<int>(random() % 4), static_cast<int>(random() % 3) * 20000,
            static_cast<int>(random() % 3)};
@@ -183,19 +184,24 @@ TEST_F(League, FastBuildMatchesTheRecordByRecordBuild) {
   program.remove("BBSDATA.11");                                // no warriors there yet
   program.remove("DESCDATA.3");                                // ends realm 3 at once
   program.append("BBSDATA.6", std::string(50, 'x'));           // a partial last record
+  program.write("DESCDATA.19", program.read("DESCDATA.19").substr(0, 736 * 3 + 100));
+  std::string other_warriors = program.read("DESCDATA.250");  // side records of others
+  for (std::size_t at = 719; at < other_warriors.size(); at += 3 * 736) other_warriors[at] = 'Q';
+  program.write("DESCDATA.250", other_warriors);
   program.write("CURRENT.DAY", std::string("\x07\x00", 2));
   for (int n : realms) add_realm(visit, n);
   add_realm(visit, 7);  // a realm listed twice is listed twice
   const std::vector<RealmLink> links = visit.league.links;
 
   for (ListingOrder order : {ListingOrder::ByScore, ListingOrder::ByRealm}) {
-    for (bool last_realm_unreadable : {false, true}) {
+    // The last realm listed: an ordinary one, one without a description
+    // file, one whose description file ends early.
+    for (int last_realm : {7, 3, 19}) {
       auto reference_kit = make_scripted_kit();
       Visit reference(*reference_kit);
       attach(reference);
       reference.league.links = links;
-      // Realm 3 has no description file: its first load ends it.
-      if (last_realm_unreadable) reference.league.links.back().link_number = 3;
+      reference.league.links.back().link_number = static_cast<std::int16_t>(last_realm);
       visit.league.links = reference.league.links;
       kit->take_output();
 
