@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -151,6 +153,30 @@ TEST(ConfigLine, SplitsKeywordAndValue) {
       EXPECT_EQ(split->keyword, row.keyword);
       EXPECT_EQ(split->value, row.value);
     }
+  }
+}
+
+}  // namespace
+}  // namespace kes
+
+namespace kes {
+namespace {
+
+TEST(ConfigKeywords, SurviveArbitraryLines) {
+  std::mt19937 random(99);
+  const std::string keywords[] = {"POLLTIME ", "TraderBuy ", "CRASH ", "Multitasker ", "LEAGUE ", ";", "\t"};
+  for (int round = 0; round < 2000; ++round) {
+    std::string line = keywords[random() % std::size(keywords)];
+    const int length = static_cast<int>(random() % 30);
+    for (int i = 0; i < length; ++i) line += static_cast<char>(random() % 256);
+    Settings settings;
+    const auto split = split_config_line(line);
+    if (!split) continue;
+    EXPECT_FALSE(split->keyword.empty());
+    EXPECT_EQ(split->keyword.find_first_of(" \t;"), std::string::npos);
+    EXPECT_EQ(split->value.find(';'), std::string::npos);
+    EXPECT_FALSE(split->value.starts_with(' ') || split->value.ends_with(' '));
+    apply_config_keyword(settings, split->keyword, split->value);
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,34 @@ TEST(ScreenLibraryParse, SkipsWhatTheProgramSkips) {
   EXPECT_EQ(sections[0].lines, std::vector<std::string>{"hello"});
   EXPECT_EQ(sections[1].name, "KESVA002");
   EXPECT_TRUE(sections[1].lines.empty());
+}
+
+}  // namespace
+}  // namespace kes
+
+namespace kes {
+namespace {
+
+// Libraries are data of the installation: whatever bytes they hold, reading
+// them must neither crash nor read past the end.
+TEST(ScreenLibraryParse, SurvivesArbitraryBytes) {
+  std::mt19937 random(1234);
+  const std::string pieces[] = {"@#", "\n", "\r\n", " ", "\x8b", "", "\x7f"};
+  for (int round = 0; round < 2000; ++round) {
+    std::string file;
+    const int parts = static_cast<int>(random() % 40);
+    for (int i = 0; i < parts; ++i) {
+      if (random() % 3 == 0) {
+        file += pieces[random() % std::size(pieces)];
+      } else {
+        file += static_cast<char>(random() % 256);
+      }
+    }
+    for (const LibrarySection& section : parse_screen_library(file)) {
+      EXPECT_FALSE(section.name.empty());
+      EXPECT_LE(section_screen_bytes(section, LibraryKind::Asc).size(), 2 * file.size() + 2);
+    }
+  }
 }
 
 }  // namespace
