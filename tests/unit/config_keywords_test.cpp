@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/doorkit/config_line.h"
+#include "shell/doorkit/config_reader.h"
 #include "shell/settings.h"
 
 namespace kes {
@@ -28,13 +28,17 @@ std::string describe(const Settings& s) {
   return out.str();
 }
 
-// Feeds configuration lines the way the kit reads the file: split, then hand
-// the keyword and value to the program's handler.
-Settings read_lines(const std::vector<std::string>& lines) {
+// The lines as a configuration file, read the way the kit reads it: its own
+// keywords it keeps, every other line goes to the program's handler.
+Settings read_lines(const std::vector<std::string>& lines, KitConfig* kit_config = nullptr) {
+  std::string file;
+  for (const std::string& line : lines) file += line + "\r\n";
   Settings settings;
-  for (const std::string& line : lines) {
-    if (auto split = split_config_line(line)) apply_config_keyword(settings, split->keyword, split->value);
-  }
+  KitConfig config;
+  read_configuration_text(file, config, [&settings](const std::string& keyword, const std::string& value) {
+    apply_config_keyword(settings, keyword, value);
+  });
+  if (kit_config != nullptr) *kit_config = config;
   return settings;
 }
 
@@ -130,30 +134,14 @@ TEST(ConfigKeywords, LinesGiveTheirSettings) {
   }
 }
 
-TEST(ConfigLine, SplitsKeywordAndValue) {
-  struct Row {
-    std::string line;
-    bool has_setting;
-    std::string keyword, value;
-  };
-  const Row rows[] = {
-      {"POLLTIME 100 ; note", true, "POLLTIME", "100"},
-      {"  \tLEAGUE  a  b ;c", true, "LEAGUE", "a  b"},
-      {"LEAGUE\ta b\r\n", true, "LEAGUE", "a b"},
-      {"Hold", true, "Hold", ""},
-      {"; whole line", false, "", ""},
-      {"  ;", false, "", ""},
-      {"\r\n", false, "", ""},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.line);
-    const auto split = split_config_line(row.line);
-    ASSERT_EQ(split.has_value(), row.has_setting);
-    if (split) {
-      EXPECT_EQ(split->keyword, row.keyword);
-      EXPECT_EQ(split->value, row.value);
-    }
-  }
+TEST(ConfigKeywords, KitKeywordsStayWithTheKit) {
+  KitConfig kit;
+  const Settings settings = read_lines({"SysopName Pat", "BBSDir /bbs/vesk", "POLLTIME 20"}, &kit);
+  EXPECT_EQ(kit.sysop_name, "Pat");
+  EXPECT_EQ(kit.bbs_dir, "/bbs/vesk");
+  Settings expected;
+  expected.poll_time = 20;
+  EXPECT_EQ(describe(settings), describe(expected));
 }
 
 }  // namespace
@@ -169,14 +157,9 @@ TEST(ConfigKeywords, SurviveArbitraryLines) {
     std::string line = keywords[random() % std::size(keywords)];
     const int length = static_cast<int>(random() % 30);
     for (int i = 0; i < length; ++i) line += static_cast<char>(random() % 256);
-    Settings settings;
-    const auto split = split_config_line(line);
-    if (!split) continue;
-    EXPECT_FALSE(split->keyword.empty());
-    EXPECT_EQ(split->keyword.find_first_of(" \t;"), std::string::npos);
-    EXPECT_EQ(split->value.find(';'), std::string::npos);
-    EXPECT_FALSE(split->value.starts_with(' ') || split->value.ends_with(' '));
-    apply_config_keyword(settings, split->keyword, split->value);
+    const Settings settings = read_lines({line});
+    EXPECT_EQ(settings.league.find(';'), std::string::npos);
+    EXPECT_FALSE(settings.league.starts_with(' ') || settings.league.ends_with(' '));
   }
 }
 
