@@ -1,6 +1,7 @@
-// Several processes appending to, rewriting, reading and taking over the
-// same files at once through the opens with retry: no record may come out
-// torn, and no appended record may be lost.
+// The opens with retry: their tries, pauses and notices while another holder
+// keeps the lock; and several processes appending to, rewriting, reading and
+// taking over the same files at once, where no record may come out torn and
+// no appended record may be lost.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -23,9 +26,10 @@
 namespace kes {
 namespace {
 
-// The opens pause through the kit between tries; across processes those
-// pauses must be real, so this kit sleeps for real and does nothing else.
-class RealTimeKit final : public DoorKit {
+// The opens pause through the kit between tries. This kit keeps what they
+// print raw (colour codes and all), counts the pauses and hands each one to
+// a hook; across processes its pauses are real sleeps.
+class PauseKit final : public DoorKit {
  public:
   KitSetup& setup() override { return setup_; }
   void start() override {}
@@ -80,17 +84,159 @@ class RealTimeKit final : public DoorKit {
   void logf(const char*, ...) override {}
   bool run_command(const std::string&) override { return false; }
   std::uint64_t now_ms() override { return 0; }
-  void sleep_ms(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  void sleep_ms(int ms) override {
+    paused_ms += ms;
+    ++pauses;
+    if (on_pause) on_pause(pauses);
+    if (real_sleep) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
   bool take_break() override { return false; }
   void exit(int, bool) override {}
 
   std::string shown;
   std::string logged;
+  int pauses = 0;
+  int paused_ms = 0;
+  bool real_sleep = true;
+  std::function<void(int pause)> on_pause;
 
  private:
   KitSetup setup_;
   KitConfig config_;
 };
+
+// ---- tries, pauses and notices ----
+
+// Another node holding `path` with the given lock until released.
+class OtherNode {
+ public:
+  OtherNode(const std::string& path, int operation) : fd_(::open(path.c_str(), O_RDWR)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_EQ(::flock(fd_, operation | LOCK_NB), 0);
+  }
+  ~OtherNode() { release(); }
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+class OpenRetry : public ::testing::Test {
+ protected:
+  OpenRetry() {
+    kit.real_sleep = false;
+    dir.write("HELD.DAT", "held");
+    path = dir.file("HELD.DAT");
+  }
+  // The other node lets go at the given pause.
+  void release_at_pause(OtherNode& node, int pause) {
+    kit.on_pause = [&node, pause](int n) {
+      if (n == pause) node.release();
+    };
+  }
+
+  test::TempDir dir;
+  std::string path;
+  PauseKit kit;
+};
+
+TEST_F(OpenRetry, StreamGivesUpAfter81TriesWithEightPauses) {
+  OtherNode other(path, LOCK_EX);
+  EXPECT_FALSE(open_stream_with_retry(kit, path, "b", Sharing::DenyWrite));
+  EXPECT_EQ(kit.pauses, 8);
+  EXPECT_EQ(kit.paused_ms, 400);
+  EXPECT_EQ(kit.shown, "\r\n`BRIGHT RED`GOPEN: ACCESS DENIED\n\r");
+}
+
+TEST_F(OpenRetry, StreamReportsCollisionsAboveForty) {
+  struct Case {
+    int release_at_pause;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {4, ""},  // 40 failed tries
+      {5, "\r\n`BRIGHT RED`OPEN COLLISION - File: " + path + " Count: 50\n\r"},
+      {8, "\r\n`BRIGHT RED`OPEN COLLISION - File: " + path + " Count: 80\n\r"},
+  };
+  for (const Case& c : cases) {
+    kit.shown.clear();
+    kit.pauses = 0;
+    OtherNode other(path, LOCK_SH);
+    release_at_pause(other, c.release_at_pause);
+    EXPECT_TRUE(open_stream_with_retry(kit, path, "ab", Sharing::Exclusive));
+    EXPECT_EQ(kit.shown, c.shown);
+  }
+}
+
+TEST_F(OpenRetry, ReadersShareAndWritersWait) {
+  OtherNode reader(path, LOCK_SH);
+  EXPECT_TRUE(open_stream_with_retry(kit, path, "b", Sharing::DenyWrite));
+  EXPECT_TRUE(open_stream_with_retry(kit, path, "b", Sharing::DenyNone));
+  EXPECT_EQ(kit.pauses, 0);
+  EXPECT_FALSE(open_file_with_retry(kit, path, "r+b", Sharing::Exclusive));
+  EXPECT_EQ(kit.pauses, 8);
+  EXPECT_EQ(kit.shown, "\n\r`BRIGHT RED`FILE OPEN: ACCESS DENIED\n\r");
+}
+
+TEST_F(OpenRetry, FileRetriesEveryFailureEvenAMissingFile) {
+  EXPECT_FALSE(open_file_with_retry(kit, dir.file("NONE.DAT"), "rb", Sharing::DenyWrite));
+  EXPECT_EQ(kit.paused_ms, 400);
+  EXPECT_FALSE(dir.exists("NONE.DAT"));
+  // A stream reader gives up at once and never creates the file.
+  EXPECT_FALSE(open_stream_with_retry(kit, dir.file("NONE.DAT"), "b", Sharing::DenyWrite));
+  EXPECT_EQ(kit.paused_ms, 400);
+  EXPECT_FALSE(dir.exists("NONE.DAT"));
+}
+
+TEST_F(OpenRetry, UpdateModeCreatesAMissingFile) {
+  FilePtr file = open_file_with_retry(kit, dir.file("NEW.DAT"), "r+b", Sharing::Exclusive);
+  ASSERT_TRUE(file);
+  std::fputs("x", file.get());
+  file.reset();
+  EXPECT_EQ(dir.read("NEW.DAT"), "x");
+}
+
+TEST_F(OpenRetry, TruncatingWriterWaitsForReadersBeforeEmptyingTheFile) {
+  OtherNode reader(path, LOCK_SH);
+  EXPECT_FALSE(open_file_with_retry(kit, path, "wb", Sharing::Exclusive));
+  EXPECT_EQ(dir.read("HELD.DAT"), "held");
+  reader.release();
+  EXPECT_TRUE(open_file_with_retry(kit, path, "wb", Sharing::Exclusive));
+  EXPECT_EQ(dir.read("HELD.DAT"), "");
+}
+
+TEST_F(OpenRetry, HandleGivesUpAfter51TriesWithFortyPauses) {
+  OtherNode other(path, LOCK_EX);
+  EXPECT_FALSE(open_handle_with_retry(kit, path, O_RDONLY));
+  EXPECT_EQ(kit.pauses, 40);
+  EXPECT_EQ(kit.paused_ms, 2000);
+  EXPECT_EQ(kit.shown, "`Bright Red`\r\nNOPEN: ACCESS DENIED\r\n");
+  // Deny-none asks for no lock at all.
+  EXPECT_TRUE(open_handle_with_retry(kit, path, O_RDONLY | kDenyNoneFlag));
+}
+
+TEST_F(OpenRetry, HandleReportsCollisionsAboveTwentyFive) {
+  struct Case {
+    int release_at_pause;  // pause k comes before try 11 + k
+    std::string shown;
+  };
+  const Case cases[] = {
+      {15, ""},  // 25 failed tries
+      {16, "`bright red`\r\nNOPEN COLLISION - File: " + path + " Count: 26\r\n"},
+      {40, "`bright red`\r\nNOPEN COLLISION - File: " + path + " Count: 50\r\n"},
+  };
+  for (const Case& c : cases) {
+    kit.shown.clear();
+    kit.pauses = 0;
+    OtherNode other(path, LOCK_SH);
+    release_at_pause(other, c.release_at_pause);
+    EXPECT_TRUE(open_handle_with_retry(kit, path, O_WRONLY | O_APPEND));
+    EXPECT_EQ(kit.shown, c.shown);
+  }
+}
 
 // A 64-byte record that shows when it is torn: writer, sequence, a payload
 // derived from both, and a sum over all of it.
@@ -153,7 +299,7 @@ struct WorkerCounts {
   int failed_opens = 0;
 };
 
-void append_to_queue(RealTimeKit& kit, const std::string& queue, int writer, int sequence,
+void append_to_queue(PauseKit& kit, const std::string& queue, int writer, int sequence,
                      WorkerCounts& counts) {
   FilePtr file = open_stream_with_retry(kit, queue, "ab", Sharing::Exclusive);
   if (!file) {
@@ -163,7 +309,7 @@ void append_to_queue(RealTimeKit& kit, const std::string& queue, int writer, int
   if (write_in_two_pieces(file.get(), make_record(writer, sequence))) ++counts.appended;
 }
 
-void rewrite_table_record(RealTimeKit& kit, const std::string& table, int writer, int sequence,
+void rewrite_table_record(PauseKit& kit, const std::string& table, int writer, int sequence,
                           WorkerCounts& counts) {
   FilePtr file = open_file_with_retry(kit, table, "r+b", Sharing::Exclusive);
   if (!file) {
@@ -174,7 +320,7 @@ void rewrite_table_record(RealTimeKit& kit, const std::string& table, int writer
   write_in_two_pieces(file.get(), make_record(writer, sequence));
 }
 
-void read_table(RealTimeKit& kit, const std::string& table, WorkerCounts& counts) {
+void read_table(PauseKit& kit, const std::string& table, WorkerCounts& counts) {
   FilePtr file = open_file_with_retry(kit, table, "rb", Sharing::DenyWrite);
   if (!file) {
     ++counts.failed_opens;
@@ -184,7 +330,7 @@ void read_table(RealTimeKit& kit, const std::string& table, WorkerCounts& counts
   if (bytes) count_records(*bytes, true, counts.torn);
 }
 
-void read_queue(RealTimeKit& kit, const std::string& queue, WorkerCounts& counts) {
+void read_queue(PauseKit& kit, const std::string& queue, WorkerCounts& counts) {
   if (!file_exists(queue)) return;
   FilePtr file = open_stream_with_retry(kit, queue, "b", Sharing::DenyWrite);
   if (!file) return;  // taken away between the test and the open
@@ -193,7 +339,7 @@ void read_queue(RealTimeKit& kit, const std::string& queue, WorkerCounts& counts
 }
 
 // Takes the queue over as its owner does: lock, rename, read, delete.
-void take_queue(RealTimeKit& kit, const test::TempDir& dir, const std::string& queue, int writer,
+void take_queue(PauseKit& kit, const test::TempDir& dir, const std::string& queue, int writer,
                 int sequence, WorkerCounts& counts) {
   if (!file_exists(queue)) return;
   FileHandle held = open_handle_with_retry(kit, queue, O_RDWR);
@@ -210,7 +356,7 @@ void take_queue(RealTimeKit& kit, const test::TempDir& dir, const std::string& q
 }
 
 void run_worker(const test::TempDir& dir, int writer) {
-  RealTimeKit kit;
+  PauseKit kit;
   WorkerCounts counts;
   const std::string queue = dir.file("QUEUE.DAT");
   const std::string table = dir.file("TABLE.DAT");
