@@ -215,6 +215,8 @@ void add_records(std::vector<PackedEntry>& entries, const std::vector<Byte>& byt
                                               static_cast<int>(account)));
 }
 
+constexpr std::size_t kReserveAtMost = 1 << 16;
+
 // A realm with warriors, as the build met it.
 struct RealmSeen {
   int realm = 0;
@@ -267,7 +269,8 @@ void collect_entries(Visit& visit, std::vector<PackedEntry>& entries) {
     if (!last->loads) continue;
     // Realms of a league are much alike in size: room for as many warriors
     // in each as in the first saves growing the list again and again.
-    if (entries.capacity() == 0) entries.reserve(count * visit.league.links.size());
+    if (entries.capacity() == 0)
+      entries.reserve(std::min<std::size_t>(count * visit.league.links.size(), kReserveAtMost));
     add_records(entries, buffer, link.link_number, count);
     last_good = last;
   }
@@ -286,6 +289,10 @@ void build_league_listing(Visit& visit, ListingOrder order) {
   std::vector<PackedEntry> entries;
   try {
     collect_entries(visit, entries);
+  } catch (const std::bad_alloc&) {
+    report_memory_failure(visit, entries.empty());  // the build keeps what it has
+  }
+  try {
     const std::unique_ptr<PackedEntry[]> scratch(new PackedEntry[entries.size()]);
     const PackedEntry* ranked =
         order == ListingOrder::ByScore ? rank_entries(entries, scratch.get(), kScoreKeyDigits)
@@ -293,13 +300,8 @@ void build_league_listing(Visit& visit, ListingOrder order) {
     visit.listing.resize(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) visit.listing[i] = unpack(ranked[i]);
   } catch (const std::bad_alloc&) {
-    // The build keeps what it has, in load order when it could not be ranked.
-    report_memory_failure(visit, entries.empty());
-    visit.listing.clear();
-    for (const PackedEntry e : entries) {
-      if (visit.listing.size() == visit.listing.capacity()) break;
-      visit.listing.push_back(unpack(e));
-    }
+    report_memory_failure(visit, true);
+    free_league_listing(visit);
   }
 }
 

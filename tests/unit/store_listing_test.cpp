@@ -260,6 +260,39 @@ TEST_F(League, RosterListsNamedWarriorsOfBothFiles) {
   EXPECT_EQ(visit.roster.size(), 3u);
 }
 
+TEST_F(League, GarbageFilesGiveWholeRecordsAndClampedTexts) {
+  std::mt19937 random(99);
+  auto garbage = [&random](std::size_t size) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+  };
+  host.write("PLAYER.DAT", garbage(236 * 3 + 17));
+  program.write("PLAYERS.INV", garbage(720 + 5));
+  program.write("NPC.DAT", garbage(100));
+  program.write("BBSDATA.4", garbage(168 * 5 + 1));
+  program.write("DESCDATA.4", garbage(736 * 2 + 3));
+  program.write("KESVAPLYR.LST", garbage(11 * 4 + 7));
+  add_realm(visit, 4);
+
+  build_local_roster(visit, true);
+  ASSERT_EQ(visit.roster.size(), 3u);  // record 0 always; the others unless named "X"
+  for (const RosterEntry& e : visit.roster) EXPECT_LE(e.plain_name.size(), 20u);
+  for (int account = 0; account <= 3; ++account) {
+    const int result = load_player_record(visit, visit.opponent, account, kModeHost);
+    EXPECT_EQ(result, account < 3 ? 0 : -1) << account;
+    EXPECT_LE(visit.opponent.name.length(), 20u);
+    EXPECT_LE(visit.opponent.real_name.length(), 50u);
+  }
+  for (int account = 0; account <= 5; ++account)
+    EXPECT_EQ(load_player_record(visit, visit.opponent, account, realm_mode(4)),
+              account < 5 ? 0 : -1);
+  build_league_listing(visit, ListingOrder::ByScore);
+  EXPECT_EQ(visit.listing.size(), 5u);
+  load_or_create_listing_file(visit);
+  EXPECT_EQ(visit.listing.size(), 4u);
+}
+
 TEST_F(League, RosterIsEmptyWithoutThePlayerFile) {
   program.write("NPC.DAT", host_warrior("Grunt"));
   build_local_roster(visit, true);
