@@ -91,10 +91,18 @@ void read_current_day(Visit& visit) {
   if (file && read_exact_at(file.get(), 0, bytes)) visit.current_day = read_i16le(bytes.data());
 }
 
+// Writes the game day back when CURRENT.DAY lacks one. A day already in the
+// file stays: the maintenance program may have advanced it since this
+// visit read it, and writing the older day back would turn the league's
+// clock back. The run takes the file's day instead.
 void write_current_day(Visit& visit) {
   const std::string path = visit.program_file("CURRENT.DAY");
   FilePtr file = open_file_with_retry(visit.kit, path, "r+b", Sharing::Exclusive);
   std::array<Byte, 2> bytes{};
+  if (file && read_exact_at(file.get(), 0, bytes)) {
+    visit.current_day = read_i16le(bytes.data());
+    return;
+  }
   write_i16le(bytes.data(), visit.current_day);
   if (!file || !write_all_at(file.get(), 0, bytes)) {
     visit.kit.printf("ERROR OPENING %s to write current day.\n\r", path.c_str());

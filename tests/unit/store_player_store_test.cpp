@@ -329,6 +329,17 @@ TEST_F(StoreFiles, GameDayIsZeroWithoutItsFileAndWrittenBackOnSave) {
   EXPECT_EQ(program.read("CURRENT.DAY"), std::string("\x02\x01", 2));
 }
 
+TEST_F(StoreFiles, SaveNeverTurnsTheGameDayBack) {
+  host.write("PLAYER.DAT", warrior("Ann", "Ann"));
+  program.write("CURRENT.DAY", std::string("\x05\x00", 2));
+  ASSERT_EQ(load_player_record(visit, visit.player, 0, kModeHost), 0);
+  EXPECT_EQ(visit.current_day, 5);
+  program.write("CURRENT.DAY", std::string("\x06\x00", 2));  // the maintenance run moved on
+  save_player_record(visit, visit.player, 0, kModeHost);
+  EXPECT_EQ(program.read("CURRENT.DAY"), std::string("\x06\x00", 2));
+  EXPECT_EQ(visit.current_day, 6);
+}
+
 // ---- the non-player guard ----
 
 TEST_F(StoreFiles, NonPlayersAreNeverWrittenToThePlayerFile) {
