@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "store/bytes.h"
+
 namespace kes {
 
 namespace {
@@ -23,23 +25,24 @@ constexpr bool outbound_address_fills_nine_bytes() {
 }
 static_assert(outbound_address_fills_nine_bytes(), "outbound address must be 9 bytes");
 
-// Little-endian two's complement, `width` bytes.
+const Byte* bytes_at(std::string_view bytes, std::size_t offset) {
+  return reinterpret_cast<const Byte*>(bytes.data() + offset);
+}
+
+// Little-endian two's complement, `width` bytes (1, 2 or 4).
 void append_le(std::string& out, std::int32_t value, std::size_t width) {
-  auto bits = static_cast<std::uint32_t>(value);
-  for (std::size_t i = 0; i < width; ++i) {
-    out.push_back(static_cast<char>(bits & 0xFF));
-    bits >>= 8;
-  }
+  Byte encoded[4] = {};
+  if (width == 1) write_i8(encoded, static_cast<std::int8_t>(value));
+  else if (width == 2) write_i16le(encoded, static_cast<std::int16_t>(value));
+  else write_i32le(encoded, value);
+  out.append(reinterpret_cast<const char*>(encoded), width);
 }
 
 std::int32_t read_le(std::string_view bytes, std::size_t offset, std::size_t width) {
-  std::uint32_t bits = 0;
-  for (std::size_t i = 0; i < width; ++i) {
-    bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + i])) << (8 * i);
-  }
-  if (width == 1) return static_cast<std::int8_t>(static_cast<std::uint8_t>(bits));
-  if (width == 2) return static_cast<std::int16_t>(static_cast<std::uint16_t>(bits));
-  return static_cast<std::int32_t>(bits);
+  const Byte* at = bytes_at(bytes, offset);
+  if (width == 1) return read_i8(at);
+  if (width == 2) return read_i16le(at);
+  return read_i32le(at);
 }
 
 std::string_view stored_text(const LeagueMessage& message) {
@@ -56,7 +59,7 @@ void append_text(std::string& out, const LeagueMessage& message) {
 // bytes end first.
 std::size_t read_text(std::string_view bytes, std::size_t offset, std::string& text) {
   if (bytes.size() < offset + 2) return 0;
-  const auto length = static_cast<std::uint16_t>(read_le(bytes, offset, 2));
+  const std::uint16_t length = read_u16le(bytes_at(bytes, offset));
   const std::size_t start = offset + 2;
   if (bytes.size() < start + length) return 0;
   text.assign(bytes.substr(start, std::min<std::size_t>(length, kMessageTextRoom)));

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "league/locked_append.h"
 #include "shell/visit.h"
+#include "store/open_retry.h"
 #include "store/player_store.h"
 
 namespace kes {
@@ -30,7 +30,7 @@ void load_news_names(Visit& visit, NewsNames& names) {
 
 void append_to_news_file(Visit& visit, const std::string& filled) {
   const std::string path = visit.host_file("LOGNOW.TXT");
-  FilePtr news = open_locked_append_stream(visit.kit, path);
+  FilePtr news = open_file_with_retry(visit.kit, path, "at", Sharing::Exclusive);
   if (!news) {
     visit.kit.printf("ERROR Opening %s\n\r", path.c_str());
     visit.kit.log("ERROR Opening newsfile");

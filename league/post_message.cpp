@@ -18,6 +18,8 @@ namespace kes {
 namespace {
 
 constexpr int kHostRecordSize = 236;
+// Binary, appending, created when missing; exclusive.
+constexpr int kAppendFlags = O_WRONLY | O_CREAT | O_APPEND;
 
 void make_outbound_directory(Visit& visit) {
   const std::string directory = visit.program_file("OUT");
@@ -31,7 +33,7 @@ std::string message_file_path(const Visit& visit, int account) {
 }
 
 void append_local_record(Visit& visit, const std::string& path, std::string_view record) {
-  FileHandle file = open_locked_append_handle(visit.kit, path);
+  FileHandle file = open_handle_with_retry(visit.kit, path, kAppendFlags);
   if (!file || !append_whole_record(file.fd(), record)) {
     visit.kit.printf("`bright red`ERROR: Couldn't create/open the Player's %d.MSG file\n\r",
                      visit.message.target_account);
@@ -40,7 +42,8 @@ void append_local_record(Visit& visit, const std::string& path, std::string_view
 }
 
 void append_outbound_record(Visit& visit, std::string_view record) {
-  FileHandle file = open_locked_append_handle(visit.kit, visit.program_file("OUT/KESVAMSG.DAT"));
+  FileHandle file =
+      open_handle_with_retry(visit.kit, visit.program_file("OUT/KESVAMSG.DAT"), kAppendFlags);
   if (!file || !append_whole_record(file.fd(), record)) {
     visit.kit.printf("`bright red`ERROR: Couldn't create/open the OUT\\KESVAMSG.DAT file\n\r");
     visit.kit.log("ERROR: Couldn't create/open the OUT\\KESVAMSG.DAT file");

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "shell/visit.h"
+#include "store/bytes.h"
 #include "store/open_retry.h"
 
 namespace kes {
@@ -49,28 +50,24 @@ DailyInfo read_stored_block(std::FILE* file, int account) {
 std::array<std::uint8_t, kDailyBlockSize> encode_daily_block(const DailyInfo& daily) {
   std::array<std::uint8_t, kDailyBlockSize> bytes{};
   for (std::size_t i = 0; i < DailyBlockLayout::counters_width; ++i) {
-    bytes[DailyBlockLayout::counters_offset + i] = static_cast<std::uint8_t>(daily.used[i]);
+    write_i8(bytes.data() + DailyBlockLayout::counters_offset + i, daily.used[i]);
   }
   for (std::size_t i = 0; i < DailyBlockLayout::reserved_width; ++i) {
     bytes[DailyBlockLayout::reserved_offset + i] = daily.reserved[i];
   }
-  const auto day = static_cast<std::uint16_t>(daily.host_day);
-  bytes[DailyBlockLayout::host_day_offset] = static_cast<std::uint8_t>(day & 0xFF);
-  bytes[DailyBlockLayout::host_day_offset + 1] = static_cast<std::uint8_t>(day >> 8);
+  write_i16le(bytes.data() + DailyBlockLayout::host_day_offset, daily.host_day);
   return bytes;
 }
 
 DailyInfo decode_daily_block(std::span<const std::uint8_t, kDailyBlockSize> bytes) {
   DailyInfo daily;
   for (std::size_t i = 0; i < DailyBlockLayout::counters_width; ++i) {
-    daily.used[i] = static_cast<std::int8_t>(bytes[DailyBlockLayout::counters_offset + i]);
+    daily.used[i] = read_i8(bytes.data() + DailyBlockLayout::counters_offset + i);
   }
   for (std::size_t i = 0; i < DailyBlockLayout::reserved_width; ++i) {
     daily.reserved[i] = bytes[DailyBlockLayout::reserved_offset + i];
   }
-  daily.host_day = static_cast<std::int16_t>(
-      static_cast<std::uint16_t>(bytes[DailyBlockLayout::host_day_offset] |
-                                 (bytes[DailyBlockLayout::host_day_offset + 1] << 8)));
+  daily.host_day = read_i16le(bytes.data() + DailyBlockLayout::host_day_offset);
   return daily;
 }
 

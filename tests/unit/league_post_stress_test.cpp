@@ -1,0 +1,257 @@
+// Several nodes posting to the same message file and the same outbound file
+// at once, while the owner of the message file takes it over by renaming
+// it: every record arrives whole and none is lost.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "league/message_records.h"
+#include "tests/unit/league_test_fixture.h"
+
+namespace kes {
+namespace {
+
+constexpr int kWriters = 4;
+constexpr int kPostsPerWriter = 400;
+constexpr int kOwnRealm = 1;
+constexpr int kReceiver = 5;
+
+// The scripted kit with real time: the opens with retry really pause, as
+// they do on a BBS, so that a node holding a lock a little longer (the
+// machine is busy) does not exhaust the others' tries at once.
+class RealTimeKit final : public DoorKit {
+ public:
+  explicit RealTimeKit(ScriptedKit& inner) : inner_(inner) {}
+
+  KitSetup& setup() override { return inner_.setup(); }
+  void start() override { inner_.start(); }
+  bool started() const override { return inner_.started(); }
+  const KitConfig& config() const override { return inner_.config(); }
+  const CallerData& caller() const override { return std::as_const(inner_).caller(); }
+  CallerData& caller() override { return inner_.caller(); }
+  void set_before_exit(std::function<void()> callback) override { inner_.set_before_exit(std::move(callback)); }
+  void printf(const char* format, ...) override {
+    va_list args;
+    va_start(args, format);
+    char text[4096];
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    inner_.print(text);
+  }
+  void print(std::string_view text) override { inner_.print(text); }
+  void set_colour_delimiter(char delimiter) override { inner_.set_colour_delimiter(delimiter); }
+  char colour_delimiter() const override { return inner_.colour_delimiter(); }
+  void put_char(char c) override { inner_.put_char(c); }
+  void repeat_char(char c, int count) override { inner_.repeat_char(c, count); }
+  void display(std::string_view bytes) override { inner_.display(bytes); }
+  void display_emulated(std::string_view bytes) override { inner_.display_emulated(bytes); }
+  void clear_screen() override { inner_.clear_screen(); }
+  void clear_to_end_of_line() override { inner_.clear_to_end_of_line(); }
+  void set_cursor(int row, int col) override { inner_.set_cursor(row, col); }
+  void set_attribute(Attr attr) override { inner_.set_attribute(attr); }
+  Attr attribute() const override { return inner_.attribute(); }
+  void set_status_line(std::string_view text) override { inner_.set_status_line(text); }
+  bool send_file(const std::string& path) override { return inner_.send_file(path); }
+  int get_key(bool wait) override { return inner_.get_key(wait); }
+  void clear_key_buffer() override { inner_.clear_key_buffer(); }
+  char get_answer(std::string_view choices) override { return inner_.get_answer(choices); }
+  std::string input_string(int max_length, unsigned char lowest, unsigned char highest) override {
+    return inner_.input_string(max_length, lowest, highest);
+  }
+  EditEnd edit_field(std::string& text, const std::string& templ, int row, int col, Attr normal,
+                     Attr selected, char fill, EditFieldOptions options) override {
+    return inner_.edit_field(text, templ, row, col, normal, selected, fill, options);
+  }
+  void draw_box(int left, int top, int right, int bottom, Attr attr) override {
+    inner_.draw_box(left, top, right, bottom, attr);
+  }
+  WindowHandle window_create(int left, int top, int right, int bottom, std::string_view title,
+                             Attr border, Attr title_attr, Attr inside) override {
+    return inner_.window_create(left, top, right, bottom, title, border, title_attr, inside);
+  }
+  void window_remove(const WindowHandle& window) override { inner_.window_remove(window); }
+  ScreenSnapshot save_screen() override { return inner_.save_screen(); }
+  void restore_screen(const ScreenSnapshot& snapshot) override { inner_.restore_screen(snapshot); }
+  int popup_menu(std::string_view title, std::string_view items, int row, int col) override {
+    return inner_.popup_menu(title, items, row, col);
+  }
+  bool carrier() override { return inner_.carrier(); }
+  KitError last_error() const override { return inner_.last_error(); }
+  bool has_ansi() const override { return inner_.has_ansi(); }
+  bool has_rip() const override { return inner_.has_rip(); }
+  void log(std::string_view line) override { inner_.log(line); }
+  void logf(const char* format, ...) override {
+    va_list args;
+    va_start(args, format);
+    char text[4096];
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    inner_.log(text);
+  }
+  bool run_command(const std::string& command_line) override { return inner_.run_command(command_line); }
+  std::uint64_t now_ms() override {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+  }
+  void sleep_ms(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  bool take_break() override { return inner_.take_break(); }
+  void exit(int errorlevel, bool hang_up) override { inner_.exit(errorlevel, hang_up); }
+
+ private:
+  ScriptedKit& inner_;
+};
+
+std::string text_of(int writer, int post) {
+  return "node " + std::to_string(writer) + " post " + std::to_string(post) + " " +
+         std::string(static_cast<std::size_t>((post * 37) % 400), static_cast<char>('a' + writer));
+}
+
+// One node: half its posts to a warrior of this realm, half to another realm.
+int run_writer(const test::TempDir& dir, int writer) {
+  std::unique_ptr<ScriptedKit> scripted = make_scripted_kit();
+  RealTimeKit kit(*scripted);
+  Visit visit(kit);
+  visit.paths.program_dir = dir.path();
+  visit.paths.host_dir = dir.path();
+  visit.league.own_realm = kOwnRealm;
+  for (int post = 0; post < kPostsPerWriter; ++post) {
+    LeagueMessage& m = visit.message;
+    m = LeagueMessage{};
+    const bool local = post % 2 == 0;
+    m.to_realm = local ? kOwnRealm : 2;
+    m.to_account = static_cast<std::int16_t>(local ? kReceiver : post);
+    m.from_realm = kOwnRealm;
+    m.from_account = static_cast<std::int16_t>(writer);
+    m.action = kActionMail;
+    m.gold_delta = post;
+    m.text = text_of(writer, post);
+    post_message(visit);
+  }
+  return scripted->output().find("ERROR") == std::string::npos ? 0 : 1;
+}
+
+bool path_names(int fd, const std::string& path) {
+  struct stat open_file{};
+  struct stat named{};
+  return ::fstat(fd, &open_file) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         open_file.st_ino == named.st_ino && open_file.st_dev == named.st_dev;
+}
+
+// The receiving warrior's node: takes the message file over as the reader
+// of incoming messages does (lock, rename, read, delete) until told to stop.
+int run_taker(const test::TempDir& dir) {
+  const std::string messages = dir.file(std::to_string(kReceiver) + ".MSG");
+  const std::string work_copy = dir.file(std::to_string(kReceiver) + ".TMP");
+  std::string taken;
+  int takeovers = 0;
+  bool last_pass = false;
+  while (true) {
+    if (dir.exists("STOP")) last_pass = true;
+    const int fd = ::open(messages.c_str(), O_RDWR);
+    if (fd >= 0) {
+      if (::flock(fd, LOCK_EX) == 0 && path_names(fd, messages) &&
+          ::rename(messages.c_str(), work_copy.c_str()) == 0) {
+        char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0) taken.append(buffer, static_cast<std::size_t>(got));
+        ::unlink(work_copy.c_str());
+        ++takeovers;
+      }
+      ::close(fd);
+    }
+    if (last_pass) break;
+    ::usleep(500);
+  }
+  std::fprintf(stderr, "[ taker    ] %d takeovers of the message file\n", takeovers);
+  return test::write_file(dir.file("TAKEN"), taken) ? 0 : 1;
+}
+
+// Every child waits at the gate until the parent has started them all, so
+// that they really run at the same time.
+struct Gate {
+  Gate() { EXPECT_EQ(::pipe(ends), 0); }
+  ~Gate() { open_gate(); }
+  void wait_in_child() {
+    ::close(ends[1]);
+    char c;
+    while (::read(ends[0], &c, 1) > 0) {
+    }
+  }
+  void open_gate() {
+    if (ends[1] >= 0) ::close(ends[1]);
+    if (ends[0] >= 0) ::close(ends[0]);
+    ends[0] = ends[1] = -1;
+  }
+  int ends[2] = {-1, -1};
+};
+
+pid_t start(Gate& gate, const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    gate.wait_in_child();
+    ::_exit(body());
+  }
+  return pid;
+}
+
+int wait_for(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(LeaguePostStress, NodesPostingAtOnceLoseNoRecord) {
+  test::TempDir dir;
+  Gate gate;
+  const pid_t taker = start(gate, [&] { return run_taker(dir); });
+  std::vector<pid_t> writers;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    writers.push_back(start(gate, [&dir, writer] { return run_writer(dir, writer); }));
+  }
+  gate.open_gate();
+  for (pid_t pid : writers) EXPECT_EQ(wait_for(pid), 0);
+  dir.write("STOP", "");
+  EXPECT_EQ(wait_for(taker), 0);
+
+  std::set<std::pair<int, int>> local_seen;
+  const std::string local = dir.read("TAKEN") + dir.read(std::to_string(kReceiver) + ".MSG");
+  for (std::size_t at = 0; at < local.size();) {
+    LeagueMessage m;
+    const RecordRead read = decode_local_record(std::string_view(local).substr(at), m);
+    ASSERT_EQ(read.status, RecordStatus::Complete) << "torn local record at byte " << at;
+    EXPECT_EQ(m.text, text_of(m.from_account, m.gold_delta));
+    EXPECT_TRUE(local_seen.emplace(m.from_account, m.gold_delta).second);
+    at += read.size;
+  }
+  EXPECT_EQ(local_seen.size(), static_cast<std::size_t>(kWriters * kPostsPerWriter / 2));
+
+  std::set<std::pair<int, int>> outbound_seen;
+  const std::string outbound = dir.read("OUT/KESVAMSG.DAT");
+  for (std::size_t at = 0; at < outbound.size();) {
+    LeagueMessage m;
+    const RecordRead read = decode_outbound_record(std::string_view(outbound).substr(at), m);
+    ASSERT_EQ(read.status, RecordStatus::Complete) << "torn outbound record at byte " << at;
+    EXPECT_EQ(m.to_account, m.gold_delta);
+    EXPECT_EQ(m.text, text_of(m.from_account, m.gold_delta));
+    EXPECT_TRUE(outbound_seen.emplace(m.from_account, m.gold_delta).second);
+    at += read.size;
+  }
+  EXPECT_EQ(outbound_seen.size(), static_cast<std::size_t>(kWriters * kPostsPerWriter / 2));
+}
+
+}  // namespace
+}  // namespace kes
