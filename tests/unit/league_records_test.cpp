@@ -156,5 +156,33 @@ TEST(MessageRecords, OverlongStoredTextKeepsItsRoomAndSkipsTheRest) {
   EXPECT_EQ(m.text.size(), kMessageTextRoom);
 }
 
+// Files from other realms may hold anything: reading random bytes record by
+// record ends on a short or malformed record and never reads past the end.
+TEST(MessageRecords, RandomBytesNeverReadPastTheEnd) {
+  unsigned state = 2024;
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes;
+    const int size = round % 97 + (round % 5) * 40;
+    for (int i = 0; i < size; ++i) {
+      state = state * 1103515245u + 12345u;
+      // Mostly tags and small numbers, so that records get far.
+      const int pick = static_cast<int>((state >> 16) % 16);
+      bytes.push_back(pick < 11 ? kOutboundTaggedFields[static_cast<std::size_t>(pick)].tag
+                                : static_cast<char>(state >> 8 & 0x07));
+    }
+    for (auto decode : {&decode_local_record, &decode_outbound_record}) {
+      std::size_t at = 0;
+      while (at < bytes.size()) {
+        LeagueMessage m;
+        const RecordRead read = decode(std::string_view(bytes).substr(at), m);
+        if (read.status != RecordStatus::Complete) break;
+        ASSERT_GT(read.size, 0u);
+        at += read.size;
+        ASSERT_LE(at, bytes.size());
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kes
