@@ -1,6 +1,5 @@
 #include "league/interbbs_config.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <limits>

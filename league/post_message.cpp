@@ -12,12 +12,12 @@
 #include "shell/visit.h"
 #include "store/open_retry.h"
 #include "store/player_store.h"
+#include "store/record_layout.h"
 
 namespace kes {
 
 namespace {
 
-constexpr int kHostRecordSize = 236;
 // Binary, appending, created when missing; exclusive.
 constexpr int kAppendFlags = O_WRONLY | O_CREAT | O_APPEND;
 
@@ -71,7 +71,7 @@ int host_account_count(Visit& visit) {
   if (!file) return 0;
   struct stat status{};
   if (::fstat(file.fd(), &status) != 0) return 0;
-  return static_cast<int>(std::min<off_t>(status.st_size / kHostRecordSize, 32768));
+  return static_cast<int>(std::min<off_t>(status.st_size / static_cast<off_t>(kWarriorRecordSize), 32768));
 }
 
 // The local record does not name its addressee, so one encoding serves
