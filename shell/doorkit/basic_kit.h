@@ -81,6 +81,7 @@ class BasicKit : public Interface {
   KitLine& line() { return *line_; }
   const KitLine& line() const { return *line_; }
   const VirtualScreen& shadow() const { return shadow_; }
+  const KitSetup& kit_setup() const { return setup_; }
   int exit_callbacks_run() const { return before_exit_runs_; }
   bool ended() const { return ended_; }
   // Whether the wire gets UTF-8 instead of code page 437 (decided at start).
