@@ -171,7 +171,7 @@ void BasicKit<I>::set_before_exit(std::function<void()> callback) {
 template <class I>
 void BasicKit<I>::collect_signals() {
   const unsigned signals = line_->take_signals();
-  if (signals & kSignalBreak) break_pending_ = true;
+  if (signals & kSignalBreak) break_pending_ = break_unslept_ = true;
   if (exiting_) return;
   if (signals & kSignalHangup) lose_carrier(KitError::CarrierLost, kExitCarrierLost, "Hang-up signal: the caller's line was dropped");
   if (signals & kSignalTerminate) lose_carrier(KitError::CarrierLost, kExitTerminated, "Terminate signal: ending the visit");
@@ -936,9 +936,13 @@ void BasicKit<I>::sleep_ms(int ms) {
   ensure_started();
   check_line();
   flush();
-  if (ms > 0 && !break_pending_) {
+  // Ctrl-Break ends the sleep it falls into (or the next one, when it came
+  // between two); a break nobody takes must not turn every later sleep
+  // into a busy loop.
+  if (ms > 0 && !std::exchange(break_unslept_, false)) {
     line_->sleep_ms(ms);
     check_line();
+    break_unslept_ = false;
   }
   check_time();
 }
@@ -946,6 +950,7 @@ void BasicKit<I>::sleep_ms(int ms) {
 template <class I>
 bool BasicKit<I>::take_break() {
   if (started_) collect_signals();
+  break_unslept_ = false;
   return std::exchange(break_pending_, false);
 }
 

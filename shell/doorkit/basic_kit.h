@@ -139,6 +139,7 @@ class BasicKit : public Interface {
   bool exiting_ = false;
   bool ended_ = false;
   bool break_pending_ = false;
+  bool break_unslept_ = false;
   KitError error_ = KitError::None;
   std::int64_t deadline_ms_ = 0;
   int minutes_written_ = 0;

@@ -176,6 +176,8 @@ TEST(KitLifecycle, BreakIsTakenOnceAndEndsASleep) {
   const auto before = kit->now_ms();
   kit->sleep_ms(1'000);
   EXPECT_EQ(kit->now_ms(), before);
+  kit->sleep_ms(1'000);  // one break ends one sleep, even when nobody takes it
+  EXPECT_EQ(kit->now_ms(), before + 1'000);
   EXPECT_TRUE(kit->take_break());
   EXPECT_FALSE(kit->take_break());
 }
