@@ -24,6 +24,13 @@ TEST(PtySession, ShowsCp437OutputAndReportsTheErrorlevel) {
   EXPECT_NE(door.raw_output().find("\xC9\xCD\xBB"), std::string::npos);
 }
 
+TEST(PtySession, WaitsForTheFirstOfSeveralTexts) {
+  PtySession door = shell("printf 'second'");
+  std::size_t which = 99;
+  ASSERT_TRUE(door.wait_for_any({"first", "second"}, &which));
+  EXPECT_EQ(which, 1u);
+}
+
 TEST(PtySession, TypedKeysReachTheProgram) {
   PtySession door = shell(R"(printf 'Name? '; read name; printf 'Hi %s!\n' "$name")");
   ASSERT_TRUE(door.wait_for("Name?"));

@@ -405,6 +405,25 @@ testing::AssertionResult PtySession::wait_for(std::string_view text, millisecond
       "\"" + escape_bytes(wanted) + "\"", timeout);
 }
 
+testing::AssertionResult PtySession::wait_for_any(const std::vector<std::string>& texts,
+                                                  std::size_t* which, milliseconds timeout) {
+  std::string names;
+  for (const std::string& text : texts) {
+    names += (names.empty() ? "\"" : " or \"") + escape_bytes(text) + "\"";
+  }
+  return wait_condition(
+      [&] {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+          if (screen_.contains(texts[i]) || raw_.find(texts[i]) != std::string::npos) {
+            if (which != nullptr) *which = i;
+            return true;
+          }
+        }
+        return false;
+      },
+      names, timeout);
+}
+
 testing::AssertionResult PtySession::wait_for_raw(std::string_view bytes, milliseconds timeout) {
   std::string wanted(bytes);
   return wait_condition([&] { return raw_.find(wanted) != std::string::npos; },

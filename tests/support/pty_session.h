@@ -127,6 +127,11 @@ class PtySession {
   //   auto mark = door.raw_size(); door.type("x"); door.wait_for_after(mark, "Choice");
   testing::AssertionResult wait_for_after(std::size_t mark, std::string_view text,
                                           milliseconds timeout = kDefaultWait);
+  // Until any of `texts` shows (as wait_for); `which` gets the index of the
+  // first one that did.
+  testing::AssertionResult wait_for_any(const std::vector<std::string>& texts,
+                                        std::size_t* which = nullptr,
+                                        milliseconds timeout = kDefaultWait);
   // Until `predicate(screen)` holds; `what` names it in the failure message.
   testing::AssertionResult wait_until(const std::function<bool(const VirtualScreen&)>& predicate,
                                       std::string_view what, milliseconds timeout = kDefaultWait);
