@@ -197,6 +197,8 @@ struct CharsetCase {
   bool utf8;
 };
 
+void PrintTo(const CharsetCase& c, std::ostream* out) { *out << c.name; }
+
 class KitCharset : public testing::TestWithParam<CharsetCase> {};
 
 TEST_P(KitCharset, BoxDrawingReachesTheTerminalInItsOwnCode) {
