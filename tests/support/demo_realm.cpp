@@ -1,0 +1,97 @@
+#include "tests/support/demo_realm.h"
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "store/bytes.h"
+#include "store/record_layout.h"
+
+namespace kes::test {
+
+namespace {
+
+int run_quietly(const std::string& command) {
+  const int status = std::system((command + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+template <std::size_t N>
+std::int32_t number_at(const std::string& file, const std::array<RecordField, N>& layout, std::size_t size,
+                       int account, std::string_view name) {
+  const std::span<const RecordField> field = field_named(layout, name);
+  if (field.empty()) return -999999;
+  const std::size_t at = size * static_cast<std::size_t>(account) + field[0].offset;
+  if (at + field[0].width > file.size()) return -999999;
+  const auto* bytes = reinterpret_cast<const Byte*>(file.data()) + at;
+  switch (field[0].width) {
+    case 1: return read_i8(bytes);
+    case 2: return read_i16le(bytes);
+    default: return read_i32le(bytes);
+  }
+}
+
+bool sleeping(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto paren = line.rfind(')');
+  return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'S';
+}
+
+}  // namespace
+
+DemoRealm::DemoRealm(DemoRealmOptions options) {
+  const std::string standin = build_path("host-standin");
+  made = run_quietly(standin + " create " + quoted(root()) + " --sources " + quoted(source_path("demo-realm")) +
+                     " --program " + quoted(kessavar_binary())) == 0 &&
+         run_quietly(standin + " caller " + quoted(root()) + " --account " + std::to_string(options.account) +
+                     (options.plain ? " --plain" : "")) == 0;
+}
+
+void DemoRealm::set_purse(int account, std::int32_t gold, std::int32_t bank_gold) const {
+  std::string players = host_file("PLAYER.DAT");
+  auto* record = reinterpret_cast<Byte*>(players.data()) + kWarriorRecordSize * static_cast<std::size_t>(account);
+  write_i32le(record + field_offset(kWarriorLayout, "gold"), gold);
+  write_i32le(record + field_offset(kWarriorLayout, "bank_gold"), bank_gold);
+  write_host_file("PLAYER.DAT", players);
+}
+
+LaunchOptions DemoRealm::visit() const {
+  LaunchOptions options;
+  options.program = program_dir() + "kessavar";
+  options.args = {"1", host_dir()};
+  options.working_dir = program_dir();
+  return options;
+}
+
+std::int32_t host_number(const std::string& file, int account, std::string_view field) {
+  return number_at(file, kWarriorLayout, kWarriorRecordSize, account, field);
+}
+
+std::int32_t realm_number(const std::string& file, int account, std::string_view field) {
+  return number_at(file, kRealmLayout, kRealmRecordSize, account, field);
+}
+
+std::string length_byte_text(const std::string& file, std::size_t offset) {
+  if (offset >= file.size()) return {};
+  return file.substr(offset + 1, static_cast<unsigned char>(file[offset]));
+}
+
+void type_when_waiting(PtySession& door, std::string_view keys) {
+  using namespace std::chrono;
+  const auto deadline = steady_clock::now() + kDefaultWait;
+  int quiet = 0;
+  while (quiet < 3 && steady_clock::now() < deadline && door.running()) {
+    quiet = sleeping(door.pid()) ? quiet + 1 : 0;
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  door.type(keys);
+}
+
+}  // namespace kes::test
