@@ -167,6 +167,39 @@ TEST(DemoRealm, CreateKeepsAnExistingDirectory) {
   EXPECT_EQ(dir.read("realm/keep.txt"), "mine");
 }
 
+// A sysop editing the sources hears which line is wrong, and no realm is made.
+TEST(DemoRealm, MistakesInTheSourcesAreNamed) {
+  const struct {
+    const char* file;
+    const char* replace;
+    const char* with;
+    const char* message;
+  } cases[] = {
+      {"warriors.txt", "  real_name           Demo Player", "  realname Demo Player",
+       "warriors.txt: line 23: unknown key \"realname\""},
+      {"warriors.txt", "warrior 1\n", "warrior 2\n", "where warrior 1 comes next"},
+      {"items.txt", "  price              250\n", "  price              lots\n", "items.txt: line 17: \"lots\" is not a number"},
+      {"screens/KESVA003.txt", "T H E   R E A L M S", "T H E   R E A L M S \u263a",
+       "KESVA003.txt: line 9: a control character would reach the caller's terminal"},
+      {"screens/KESVA003.txt", " ╔═", "           ╔═", "KESVA003.txt: line 8: the row is 88 columns wide, more than 79"},
+      {"screens/ZOQ_0005.txt", "paint brown | rows 11", "paint brown | row 11", "unknown part \"row\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    test::TempDir dir;
+    fs::copy(test::source_path("demo-realm"), dir.file("sources"), fs::copy_options::recursive);
+    std::string text = dir.read(std::string("sources/") + c.file);
+    const auto at = text.find(c.replace);
+    ASSERT_NE(at, std::string::npos) << c.replace;
+    text.replace(at, std::string(c.replace).size(), c.with);
+    dir.write(std::string("sources/") + c.file, text);
+    const RunResult made = standin("create " + quoted(dir.file("realm")) + " --sources " + quoted(dir.file("sources")) +
+                                   " --program " + quoted(test::kessavar_binary()));
+    EXPECT_EQ(made.status, 1);
+    EXPECT_NE(made.output.find(c.message), std::string::npos) << made.output;
+  }
+}
+
 TEST(DemoRealm, CallerFilesForALocalCaller) {
   test::TempDir dir;
   ASSERT_EQ(create_realm(dir).status, 0);
