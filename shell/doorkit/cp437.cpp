@@ -61,6 +61,18 @@ char16_t cp437_code_point(unsigned char c, bool glyphs) {
 
 }  // namespace
 
+int cp437_from_unicode(char32_t code) {
+  if (code >= 0x20 && code < 0x7F) return static_cast<int>(code);
+  if (code == kHouseGlyph) return 0x7F;
+  for (std::size_t i = 0; i < kHighHalf.size(); ++i) {
+    if (kHighHalf[i] == code) return static_cast<int>(0x80 + i);
+  }
+  for (std::size_t i = 1; i < kControlGlyphs.size(); ++i) {
+    if (kControlGlyphs[i] == code) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 std::string cp437_to_utf8(unsigned char c, bool glyphs) {
   std::string out;
   append_utf8(out, cp437_code_point(c, glyphs));

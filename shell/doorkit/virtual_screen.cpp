@@ -95,7 +95,11 @@ void VirtualScreen::feed(std::string_view bytes) {
     unsigned char c = static_cast<unsigned char>(byte);
     switch (state_) {
       case State::Text:
-        put(c);
+        if (utf8_input_ && (c >= 0x80 || !utf8_pending_.empty())) {
+          put_utf8(c);
+        } else {
+          put(c);
+        }
         break;
       case State::Escape:
         if (c == '[') {
@@ -165,6 +169,10 @@ void VirtualScreen::put(unsigned char c) {
     default:
       break;
   }
+  draw(c);
+}
+
+void VirtualScreen::draw(unsigned char c) {
   cells_[(row_ - 1) * kCols + (col_ - 1)] = cell(c, attr_);
   if (col_ < kCols) {
     ++col_;
@@ -172,6 +180,35 @@ void VirtualScreen::put(unsigned char c) {
     col_ = 1;
     line_feed();
   }
+}
+
+void VirtualScreen::put_utf8(unsigned char byte) {
+  constexpr unsigned char kUnknown = '?';
+  const bool continuation = (byte & 0xC0) == 0x80;
+  if (!utf8_pending_.empty() && !continuation) {
+    // The character broke off: show that, then take this byte afresh.
+    utf8_pending_.clear();
+    draw(kUnknown);
+    if (byte < 0x80) {
+      put(byte);
+      return;
+    }
+  }
+  if (utf8_pending_.empty() && (continuation || byte >= 0xF8)) {
+    draw(kUnknown);
+    return;
+  }
+  utf8_pending_ += static_cast<char>(byte);
+  const unsigned char lead = static_cast<unsigned char>(utf8_pending_[0]);
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  if (utf8_pending_.size() < length) return;
+  char32_t code = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    code = (code << 6) | (static_cast<unsigned char>(utf8_pending_[i]) & 0x3F);
+  }
+  utf8_pending_.clear();
+  const int shown = cp437_from_unicode(code);
+  draw(shown < 0 ? kUnknown : static_cast<unsigned char>(shown));
 }
 
 void VirtualScreen::line_feed() {

@@ -18,6 +18,10 @@ class VirtualScreen {
   VirtualScreen();
   void feed(std::string_view bytes);
   void clear();
+  // Reads the bytes as UTF-8, as a sysop's local console does: a character
+  // of code page 437 (its PC glyph for the control bytes) lands as that
+  // byte, any other character as '?'.
+  void set_utf8_input(bool on) { utf8_input_ = on; }
 
   // 1-based positions.
   unsigned char char_at(int row, int col) const;
@@ -42,6 +46,8 @@ class VirtualScreen {
 
  private:
   void put(unsigned char c);
+  void draw(unsigned char c);
+  void put_utf8(unsigned char byte);
   void line_feed();
   void handle_csi(char final, const std::string& params);
   void erase_display(int mode);
@@ -54,11 +60,16 @@ class VirtualScreen {
   std::uint8_t attr_ = 7;
   enum class State { Text, Escape, Csi } state_ = State::Text;
   std::string params_;
+  bool utf8_input_ = false;
+  std::string utf8_pending_;
 };
 
 // CP437 byte to UTF-8 text (control bytes below 32 map to their glyphs only
 // where `glyphs` is set).
 std::string cp437_to_utf8(unsigned char c, bool glyphs = false);
 std::string cp437_to_utf8(std::string_view bytes);
+// The code page 437 byte that shows `code` (a PC glyph for the control
+// bytes 1-31 and 127), or -1 when there is none.
+int cp437_from_unicode(char32_t code);
 
 }  // namespace kes

@@ -207,6 +207,7 @@ TEST_P(KitCharset, BoxDrawingReachesTheTerminalInItsOwnCode) {
   LaunchOptions options = kit_door(dir, c.local ? std::vector<std::string>{"--local"}
                                                 : std::vector<std::string>{});
   options.env = c.env;
+  options.utf8_terminal = c.utf8;
   PtySession door(options);
   ASSERT_TRUE(door.wait_for("Command:"));
   std::size_t mark = door.raw_size();
@@ -214,6 +215,7 @@ TEST_P(KitCharset, BoxDrawingReachesTheTerminalInItsOwnCode) {
   if (c.utf8) {
     ASSERT_TRUE(door.wait_for_raw("╔══╗ ░▒▓█ ┌─┐"));
     EXPECT_EQ(door.raw_since(mark).find("\xC9\xCD"), std::string::npos);
+    EXPECT_TRUE(door.screen_contains("╔══╗ ░▒▓█ ┌─┐"));
   } else {
     ASSERT_TRUE(door.wait_for_raw("\xC9\xCD\xCD\xBB \xB0\xB1\xB2\xDB \xDA\xC4\xBF"));
     EXPECT_TRUE(door.screen_contains("╔══╗ ░▒▓█ ┌─┐"));

@@ -165,7 +165,10 @@ std::string test_door(std::string_view name) {
   return std::string(KES_TEST_DOORS_DIR) + "/" + std::string(name);
 }
 
-PtySession::PtySession(LaunchOptions options) : options_(std::move(options)) { spawn(); }
+PtySession::PtySession(LaunchOptions options) : options_(std::move(options)) {
+  screen_.set_utf8_input(options_.utf8_terminal);
+  spawn();
+}
 
 PtySession::~PtySession() {
   if (pid_ > 0 && !exit_status_) {

@@ -16,7 +16,8 @@
 // The program's standard input, output and error are the slave side of an
 // 80 x 25 pseudo-terminal (unless `stdin_pipe` is set). A reader thread takes
 // everything the program writes, keeps the raw bytes and feeds them to a
-// VirtualScreen, which reads them as a BBS caller's ANSI terminal would (CP437).
+// VirtualScreen, which reads them as a BBS caller's ANSI terminal would (CP437,
+// or UTF-8 with `utf8_terminal`).
 //
 // Waiting: wait_for() and friends return testing::AssertionResult, so wrap
 // them in ASSERT_TRUE/EXPECT_TRUE; a failure message shows the screen, the
@@ -93,6 +94,10 @@ struct LaunchOptions {
   std::string enq_answerback;
   // Answer ESC[6n with the cursor position, as ANSI BBS terminals do.
   bool answer_cursor_queries = true;
+  // The screen reads the output as UTF-8, as a sysop's local console does
+  // (set LANG=C.UTF-8 or KESSAVAR_UTF8=1 in `env` too, so the program sends
+  // UTF-8). Otherwise it reads CP437, as a BBS caller's terminal does.
+  bool utf8_terminal = false;
 };
 
 // How a program ended.

@@ -154,6 +154,45 @@ TEST(VirtualScreen, Utf8ViewTranslatesCp437) {
   EXPECT_EQ(screen.text_utf8(), screen.row_utf8(1) + "\nnext" + std::string(23, '\n'));
 }
 
+TEST(VirtualScreen, Utf8InputLandsAsCp437) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string row;  // CP437 bytes
+  };
+  const Case cases[] = {
+      {"box drawing", "╔═╗ ░▒▓█", "\xC9\xCD\xBB \xB0\xB1\xB2\xDB"},
+      {"control glyphs draw, not act", "a◙b♪c←d", "a\x0A" "b\x0D" "c\x1B" "d"},
+      {"no CP437 form", "x€y", "x?y"},
+      {"cut short by ASCII", "x\xE2\x95y", "x?y"},
+      {"cut short by an escape", "x\xE2\x1b[1mz", "x?z"},
+      {"stray continuation", "x\x95y", "x?y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualScreen screen;
+    screen.set_utf8_input(true);
+    screen.feed(c.input);
+    EXPECT_EQ(screen.row_text(1), c.row);
+  }
+}
+
+TEST(Cp437, EveryGlyphFindsItsByteAgain) {
+  std::string bytes;
+  std::string utf8;
+  for (int c = 1; c <= 255; ++c) {
+    bytes += static_cast<char>(c);
+    utf8 += cp437_to_utf8(static_cast<unsigned char>(c), true);
+  }
+  VirtualScreen screen;
+  screen.set_utf8_input(true);
+  screen.feed(utf8);
+  EXPECT_EQ(screen.row_text(1) + screen.row_text(2) + screen.row_text(3) + screen.row_text(4),
+            bytes);
+  EXPECT_EQ(cp437_from_unicode(U'€'), -1);
+  EXPECT_EQ(cp437_from_unicode(U'\n'), -1);
+}
+
 TEST(Cp437, TableSpotChecks) {
   struct Case {
     unsigned char byte;
