@@ -327,6 +327,7 @@ void PtySession::hang_up() {
 }
 
 void PtySession::close_input() {
+  std::lock_guard lock(mutex_);  // the reader answers queries through it
   if (input_fd_ >= 0) close(input_fd_);
   input_fd_ = -1;
 }

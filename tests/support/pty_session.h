@@ -77,21 +77,21 @@ inline constexpr std::string_view kCtrlC = "\x03";
 }  // namespace keys
 
 struct LaunchOptions {
-  std::string program;                // a path; without '/' it is looked up on PATH
-  std::vector<std::string> args;      // argv[1..]
-  std::string working_dir;            // empty = the test's own
+  std::string program = {};            // a path; without '/' it is looked up on PATH
+  std::vector<std::string> args = {};  // argv[1..]
+  std::string working_dir = {};        // empty = the test's own
   // Added to (or replacing in) the environment. The session starts from the
   // test's environment with the locale variables (LANG, LC_*) and every
   // KESSAVAR_* variable removed, LANG=C and TERM=ansi, so that a program
   // that looks at the locale behaves the same on every machine.
-  std::vector<std::pair<std::string, std::string>> env;
+  std::vector<std::pair<std::string, std::string>> env = {};
   // Standard input is a pipe instead of the terminal: close_input() then
   // gives the program an end of file while its output still reaches the
   // screen. type() writes into the pipe.
   bool stdin_pipe = false;
   // Sent back whenever the program writes Ctrl-E (ENQ), as a terminal with an
   // answerback string does. Empty: no answer, as most terminals.
-  std::string enq_answerback;
+  std::string enq_answerback = {};
   // Answer ESC[6n with the cursor position, as ANSI BBS terminals do.
   bool answer_cursor_queries = true;
   // The screen reads the output as UTF-8, as a sysop's local console does
