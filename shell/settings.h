@@ -46,6 +46,8 @@ struct Settings {
   bool network_news = true;
   int poll_time = 50;
   Multitasker multitasker = Multitasker::None;
+  // SHA-256 (hex) that an arriving IN/MAINTAIN.EXE must have to be installed.
+  std::string maintain_sha256;
   std::array<std::int8_t, kDailyServiceCount> daily_limit{3, 3, 3, 3, 3, 3, 3, 3,
                                                           3, 3, 3, 3, 3, 3, 3, 3};
 };

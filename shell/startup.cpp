@@ -1,0 +1,294 @@
+#include "shell/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "config/config_editor.h"
+#include "mail/coordinator_view.h"
+#include "nodes/node_actions.h"
+#include "nodes/presence.h"
+#include "shell/background.h"
+#include "shell/program_identity.h"
+#include "shell/screens.h"
+#include "shell/visit.h"
+#include "store/open_retry.h"
+#include "store/player_checks.h"
+
+namespace kes {
+
+void title_screen(Visit& visit);
+void main_menu(Visit& visit);
+
+namespace {
+
+constexpr char kEnq = 5;
+constexpr int kProbeSleepMs = 500;
+const char* const kStatusLineTail = " - [F1]=User Info [F10]=Disable Status Line";
+
+// What the exit handlers need to know about how far the visit got.
+struct VisitRun {
+  bool warrior_loaded = false;
+  std::uint64_t started_ms = 0;
+};
+
+VisitRun g_run;
+
+void prepare_kit(Visit& visit, bool local_mode) {
+  KitSetup& setup = visit.kit.setup();
+  setup.program_name = kProgramName;
+  setup.program_title = kProgramTitle;
+  setup.frame_chars = {218, 196, 183, 179, 212, 188, 205, 186};
+  setup.log_file = visit.paths.log_file;
+  setup.config_file = visit.paths.config_file;
+  setup.local_mode = local_mode;
+  setup.keyword_handler = [&visit](const std::string& keyword, const std::string& value) {
+    if (is_maintain_checksum_keyword(keyword)) {
+      visit.settings.maintain_sha256 = value;
+    } else {
+      apply_config_keyword(visit.settings, keyword, value);
+    }
+  };
+}
+
+void set_status_line(Visit& visit) {
+  visit.kit.set_status_line(std::string(kMakerNotice) + kStatusLineTail);
+}
+
+// Errors before the kit has the caller's line go to the console, as the
+// host shows them to the sysop.
+[[noreturn]] void fail_before_start(const char* format, const std::string& path) {
+  std::printf(format, path.c_str());
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+void read_host_node_files(Visit& visit, KitSetup& setup) {
+  const std::string info_path = visit.paths.info_dir + "INFO." + visit.paths.node;
+  const NodeInfoResult result = read_node_info(info_path);
+  switch (result.error) {
+    case NodeInfoError::Missing:
+      fail_before_start("ERROR:\a\a %s Does not exist!\n\r", info_path);
+    case NodeInfoError::Unreadable:
+      fail_before_start("\a\aERROR OPENING %s\n\r", info_path);
+    case NodeInfoError::NotNodeInfo:
+      fail_before_start("\a\aERROR: %s is not a node information file\n\r", info_path);
+    case NodeInfoError::None:
+      break;
+  }
+  const std::string node_path = visit.paths.info_dir + "NODE" + visit.paths.node + ".DAT";
+  const std::optional<std::string> node_text = read_text_file(node_path);
+  if (!node_text) fail_before_start("ERROR OPENING %s\n\r\a", node_path);
+
+  visit.node_info = result.info;
+  const NodePort port = parse_node_file(*node_text);
+  CallerData& caller = setup.caller;
+  caller.name = caller_name(visit.node_info);
+  caller.alias = visit.node_info.alias;
+  caller.graphics = visit.node_info.rip                    ? Graphics::Rip
+                    : caller_has_ansi(visit.node_info)     ? Graphics::Ansi
+                                                           : Graphics::Plain;
+  caller.minutes_left = visit.node_info.minutes_left;
+  caller.com_port = std::atoi(visit.node_info.port_line.c_str());
+  caller.port_address = port.base_address;
+  caller.port_irq = port.irq;
+  caller.line_speed = caller_line_speed(visit.node_info, visit.third_argument);
+  caller.local = caller.com_port == 0;
+  caller.info_dir = visit.paths.info_dir;
+}
+
+bool line_dropped(Visit& visit) {
+  return !visit.kit.carrier() ||
+         (visit.kit.last_error() == KitError::CarrierLost && visit.kit.caller().line_speed != 0);
+}
+
+int minutes_left_now(Visit& visit) {
+  const std::uint64_t used_ms = visit.kit.now_ms() - g_run.started_ms;
+  return visit.node_info.minutes_left - static_cast<int>(used_ms / 60000);
+}
+
+void write_node_info_back(Visit& visit) {
+  const std::string path = visit.host_file("INFO." + visit.paths.node);
+  const std::string text =
+      format_node_info(visit.node_info, minutes_left_now(visit), visit.kit.has_rip(),
+                       visit.kit.has_ansi());
+  FilePtr file = open_file_with_retry(visit.kit, path, "wb", Sharing::Exclusive);
+  const bool written = file && std::fwrite(text.data(), 1, text.size(), file.get()) == text.size() &&
+                       std::fflush(file.get()) == 0;
+  if (!written) {
+    visit.kit.printf("ERROR OPENING %s\n\r", path.c_str());
+    visit.kit.log("Error opening the INFO.[NODE] file for update");
+    visit.kit.exit(1, false);
+  }
+}
+
+void save_caller_to_host(Visit& visit) {
+  save_player_record(visit, visit.player, visit.player.account, kModeHost);
+}
+
+void early_exit_handler(Visit& visit) {
+  free_local_roster(visit);
+  broadcast_node_action(visit, "LOGOFFNOW!", visit.player.plain_name.view());
+  remove_node_files(visit);
+  if (g_run.warrior_loaded) {
+    if (line_dropped(visit)) visit.player.on_now = 0;
+    save_caller_to_host(visit);
+  }
+  write_node_info_back(visit);
+}
+
+void exit_handler(Visit& visit) {
+  if (!visit.special_mode) {
+    write_daily_info(visit);
+    if (line_dropped(visit)) visit.player.on_now = 0;
+    save_caller_to_host(visit);
+    save_player_record(visit, visit.player, visit.player.account, realm_mode(visit.player.realm));
+    broadcast_node_action(visit, "LOGOFFNOW!", visit.player.plain_name.view());
+    remove_node_files(visit);
+    write_node_info_back(visit);
+  }
+  free_local_roster(visit);
+  free_league_listing(visit);
+  visit.kit.clear_screen();
+  visit.kit.clear_key_buffer();
+}
+
+void discard_waiting_keys(Visit& visit) {
+  while (visit.kit.get_key(false) != 0) {
+  }
+}
+
+// Sends Ctrl-E; a terminal that answers it sends keys nobody typed.
+bool terminal_answers_enq(Visit& visit) {
+  visit.kit.clear_key_buffer();
+  visit.kit.put_char(kEnq);
+  idle_sleep(visit, kProbeSleepMs);
+  if (visit.kit.get_key(false) == 0) return false;
+  discard_waiting_keys(visit);
+  return true;
+}
+
+void show_enq_notice(Visit& visit) {
+  DoorKit& kit = visit.kit;
+  clear_screen(visit);
+  kit.printf("\r\n`Bright red flashing`*** ATTENTION ***`Bright white`\r\n");
+  kit.printf("\r\nThe Realm of Quenora uses Ctrl-E (ENQ) or the 'club' card symbol in ANSIs.");
+  kit.printf("\r\nYour terminal responded to this control character with an answerback string.");
+  kit.printf("\r\nYou will need to disable all Ctrl-E (ENQ) answerback strings (Including the");
+  kit.printf("\r\nCompuserve Quick B transfers) if you wish to play this game without any");
+  kit.printf("\r\nproblems.  Some problems you may encounter are scrolling menus, and");
+  kit.printf("\r\nother erratic behavior.");
+  visit.slow_menus = true;
+  kit.printf("\r\nThis program will attempt to slow up menus to account for");
+  kit.printf("\r\nyour terminal sending unwanted information.");
+  kit.printf("\r\n\r\n`green`Press any key to continue...");
+  idle_sleep(visit, kProbeSleepMs);
+  kit.get_key(true);
+}
+
+void test_terminal(Visit& visit) {
+  visit.kit.printf(
+      "`cyan`Beginning test for correct Terminal Setup.  Please do NOT touch the keyboard.\n\r");
+  if (terminal_answers_enq(visit)) show_enq_notice(visit);
+  visit.kit.printf("\n\rTest Completed\n\r");
+}
+
+void reset_daily_counters_on_new_host_day(PlayerRecord& player) {
+  if (player.day_seen != player.host_day) {
+    player.fights_today = 0;
+    player.gold_sent_today = 0;
+    player.gems_sent_today = 0;
+    player.items_sent_today = 0;
+    player.resurrections_today = 0;
+  }
+  player.day_seen = player.host_day;
+}
+
+void start_kit_for_visit(Visit& visit) {
+  prepare_kit(visit, false);
+  KitSetup& setup = visit.kit.setup();
+  setup.caller_info_reader = [&visit](KitSetup& s) { read_host_node_files(visit, s); };
+  setup.before_exit = [&visit] { early_exit_handler(visit); };
+  visit.slow_menus = false;
+  visit.kit.start();
+  g_run.started_ms = visit.kit.now_ms();
+  if (!visit.kit.config().bbs_dir.empty()) {
+    visit.paths.host_dir = visit.kit.config().bbs_dir;
+    if (visit.paths.host_dir.back() != '/') visit.paths.host_dir += '/';
+  }
+  set_status_line(visit);
+}
+
+void load_caller(Visit& visit) {
+  if (load_player_record(visit, visit.player, visit.node_info.account, kModeHost) != 0) {
+    // Saving a warrior that was never loaded would write an empty record
+    // over (or past) the host's player file.
+    visit.kit.logf("ERROR: Could not load account %d; visit ended without saving",
+                   visit.node_info.account);
+    visit.kit.exit(1, false);
+    return;
+  }
+  g_run.warrior_loaded = true;
+  if (!write_presence(visit)) {
+    visit.kit.printf("ERROR OPENING %s", presence_path(visit).c_str());
+    visit.kit.exit(1, false);
+  }
+}
+
+}  // namespace
+
+int run_visit(Visit& visit) {
+  g_run = VisitRun{};
+  // The caller's account is not known yet, so the host's OUT.<account> file
+  // is left to the clean-up at exit.
+  remove_node_files(visit, false);
+  start_kit_for_visit(visit);
+  load_caller(visit);
+
+  title_screen(visit);
+  if (terminal_answers_enq(visit)) visit.slow_menus = true;
+  broadcast_node_action(visit, "LOGONNOW!", visit.player.plain_name.view());
+  reset_daily_counters_on_new_host_day(visit.player);
+  save_caller_to_host(visit);
+  test_terminal(visit);
+  visit.kit.set_before_exit([&visit] { exit_handler(visit); });
+  free_league_listing(visit);
+
+  run_daily_maintenance(visit);
+  visit.kit.printf("`cyan`Initializing game information...\n\r");
+  read_league_table(visit);
+  refresh_realm_record(visit);
+  load_or_create_listing_file(visit);
+  read_daily_info(visit);
+  run_player_checks(visit);
+  read_incoming_messages(visit);
+  update_maintenance_program(visit);
+  main_menu(visit);
+  visit.kit.exit(0, false);
+  return 0;
+}
+
+int run_config_mode(Visit& visit) {
+  prepare_kit(visit, true);
+  visit.kit.setup().before_exit = [&visit] { exit_handler(visit); };
+  visit.kit.start();
+  run_config_editor(visit);
+  visit.kit.exit(0, false);
+  return 0;
+}
+
+int run_view_mode(Visit& visit) {
+  prepare_kit(visit, true);
+  visit.kit.setup().before_exit = [&visit] { exit_handler(visit); };
+  visit.kit.start();
+  set_status_line(visit);
+  visit.kit.printf("`bright white`%s\n\r", kProgramName);
+  idle_sleep(visit, 1000);
+  read_league_table(visit);
+  visit.kit.log("Viewing player Data");
+  run_coordinator_view(visit);
+  visit.kit.exit(0, false);
+  return 0;
+}
+
+}  // namespace kes
