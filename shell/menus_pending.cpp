@@ -4,7 +4,7 @@
 namespace kes {
 void title_screen(Visit&) {}
 void main_menu(Visit& visit) {
-  visit.kit.printf("MAIN MENU\n\r");
+  visit.kit.printf("J)ourney back\n\r");
   while (visit.kit.get_key(true) != 'J') {
   }
 }

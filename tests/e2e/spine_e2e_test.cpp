@@ -1,0 +1,222 @@
+// The program's start and end as the host and the caller meet them.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "shell/program.h"
+#include "shell/sha256.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/realm_fixture.h"
+
+namespace kes::test {
+namespace {
+
+constexpr std::string_view kMainMenu = "ourney back";
+
+std::string crlf(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+LaunchOptions visit_options(const RealmFixture& realm, const std::string& node = "1") {
+  LaunchOptions options;
+  options.program = realm.binary();
+  options.args = {node, realm.host_dir()};
+  options.working_dir = realm.root();
+  return options;
+}
+
+void journey_back(PtySession& door) {
+  ASSERT_TRUE(door.wait_for(kMainMenu));
+  door.type("j");
+  EXPECT_EQ(door.wait_exit(), 0);
+}
+
+const char* const kRealmTwoLeague =
+    "LinkWith 1:2/1\nLinkName First Realm\nLinkNumber 1\n"
+    "LinkWith 1:2/2\nLinkName Second Realm\nLinkNumber 2\n";
+
+TEST(SpineE2E, UsageTextAndErrorlevel255) {
+  RealmFixture realm;
+  PtySession door({.program = realm.binary(), .working_dir = realm.root()});
+  EXPECT_EQ(door.wait_exit(), 255);
+  EXPECT_EQ(door.raw_output(), crlf(usage_text()));
+}
+
+TEST(SpineE2E, MissingConfigurationFile) {
+  RealmFixture realm;
+  PtySession door(visit_options(realm));
+  EXPECT_EQ(door.wait_exit(), 1);
+  EXPECT_EQ(door.raw_output(),
+            crlf(usage_text() +
+                 "ERROR: The KESSAVAR.CFG file was not found, please run KESSAVAR CONFIG\n"));
+}
+
+TEST(SpineE2E, NodeTwoReadsItsFilesAndLogsToItsLog) {
+  RealmFixture realm;
+  realm.make_ready_realm("2");
+  PtySession door(visit_options(realm, "2"));
+  journey_back(door);
+  EXPECT_TRUE(realm.program_file_exists("KESSA002.LOG"));
+  EXPECT_FALSE(realm.program_file_exists("KESSA001.LOG"));
+  EXPECT_FALSE(realm.program_file_exists("ZOQ_IGMS.2"));
+}
+
+TEST(SpineE2E, MissingInfoFile) {
+  RealmFixture realm;
+  realm.make_ready_realm("2");
+  PtySession door(visit_options(realm, "3"));
+  EXPECT_EQ(door.wait_exit(), 1);
+  EXPECT_TRUE(door.wait_for_raw("ERROR:\a\a " + realm.host_dir() + "INFO.3 Does not exist!\r\n\r"));
+}
+
+TEST(SpineE2E, UnreadableNodeFile) {
+  RealmFixture realm;
+  realm.make_ready_realm("2");
+  realm.root_dir().remove("vesk/NODE2.DAT");
+  PtySession door(visit_options(realm, "2"));
+  EXPECT_EQ(door.wait_exit(), 1);
+  EXPECT_TRUE(door.wait_for_raw("ERROR OPENING " + realm.host_dir() + "NODE2.DAT\r\n\r\a"));
+}
+
+TEST(SpineE2E, NodeArgumentCannotNameFilesOutsideTheRealm) {
+  RealmFixture realm;
+  realm.make_ready_realm("1");
+  realm.write_host_file("INFO.1", "0\n");
+  for (const char* node : {"../escape", "1/../../x", "/tmp/x"}) {
+    PtySession door(visit_options(realm, node));
+    EXPECT_EQ(door.wait_exit(), 1) << node;
+    EXPECT_TRUE(door.wait_for("must be a plain number")) << node;
+  }
+  EXPECT_FALSE(realm.root_dir().exists("ZOQ_IGMS.escape"));
+  EXPECT_FALSE(realm.root_dir().exists("escape"));
+  EXPECT_EQ(realm.read_host_file("INFO.1"), "0\n");
+}
+
+TEST(SpineE2E, InfoFileRewrittenAfterAVisit) {
+  RealmFixture realm;
+  realm.make_ready_realm("1");
+  PtySession door(visit_options(realm));
+  journey_back(door);
+  EXPECT_EQ(realm.read_host_file("INFO.1"),
+            "0\r\n3\r\nRIP NO\r\nFAIRY NO\r\n60\r\nTester\r\nTest\r\nCaller\r\n0\r\n0\r\n0\r\n"
+            "INTERNAL\r\nHost status\r\nCLEAN MODE OFF\r\n");
+}
+
+TEST(SpineE2E, InfoFileRewrittenAfterTheCallerHungUp) {
+  RealmFixture realm;
+  realm.make_ready_realm("1");
+  realm.write_info("1", 0, false, 30);
+  PtySession door(visit_options(realm));
+  ASSERT_TRUE(door.wait_for(kMainMenu));
+  door.hang_up();
+  ASSERT_TRUE(door.wait_exit_status());
+  EXPECT_EQ(realm.read_host_file("INFO.1"),
+            "0\r\n1\r\nRIP NO\r\nFAIRY NO\r\n30\r\nTester\r\nTest\r\nCaller\r\n0\r\n0\r\n0\r\n"
+            "INTERNAL\r\nHost status\r\nCLEAN MODE OFF\r\n");
+  EXPECT_FALSE(realm.program_file_exists("ZOQ_IGMS.1"));
+}
+
+TEST(SpineE2E, TerminalAnsweringCtrlEGetsTheNoticeOnce) {
+  RealmFixture realm;
+  realm.make_ready_realm("1");
+  LaunchOptions options = visit_options(realm);
+  options.enq_answerback = "ANSWERBACK";
+  PtySession door(options);
+  ASSERT_TRUE(door.wait_for("Press any key to continue..."));
+  door.type(" ");
+  ASSERT_TRUE(door.wait_for(kMainMenu));
+  const std::string raw = door.raw_output();
+  const std::string notice = "*** ATTENTION ***";
+  ASSERT_NE(raw.find(notice), std::string::npos);
+  EXPECT_EQ(raw.find(notice, raw.find(notice) + 1), std::string::npos);
+  EXPECT_NE(raw.find("Test Completed"), std::string::npos);
+  door.type("j");
+  EXPECT_EQ(door.wait_exit(), 0);
+}
+
+TEST(SpineE2E, QuietTerminalGetsNoNotice) {
+  RealmFixture realm;
+  realm.make_ready_realm("1");
+  PtySession door(visit_options(realm));
+  ASSERT_TRUE(door.wait_for(kMainMenu));
+  EXPECT_NE(door.raw_output().find("Test Completed"), std::string::npos);
+  EXPECT_EQ(door.raw_output().find("ATTENTION"), std::string::npos);
+  door.type("j");
+  EXPECT_EQ(door.wait_exit(), 0);
+}
+
+void write_maintain_script(const RealmFixture& realm, const std::string& name, int exit_code) {
+  realm.write_program_file(name, "#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/MAINTAIN.RAN\"\nexit " +
+                                     std::to_string(exit_code) + "\n");
+  ::chmod((realm.program_dir() + name).c_str(), 0755);
+}
+
+TEST(SpineE2E, MaintenanceRunsOnlyOnANewDay) {
+  struct Case {
+    bool today;
+    int exit_code;
+    bool ran;
+    bool error;
+  };
+  for (const Case c : {Case{true, 0, false, false}, Case{false, 0, true, false},
+                       Case{false, 3, true, true}}) {
+    RealmFixture realm;
+    realm.make_ready_realm("1");
+    if (!c.today) realm.write_program_file("MAINDATE.DAT", "01/01/99\n");
+    write_maintain_script(realm, "MAINTAIN.EXE", c.exit_code);
+    PtySession door(visit_options(realm));
+    journey_back(door);
+    EXPECT_EQ(realm.program_file_exists("MAINTAIN.RAN"), c.ran);
+    if (c.ran) EXPECT_EQ(realm.read_program_file("MAINTAIN.RAN"), "MAINTAIN\n");
+    EXPECT_EQ(door.raw_output().find("ERROR: Spawning " + realm.program_dir() +
+                                     "MAINTAIN.EXE MAINTAIN") != std::string::npos,
+              c.error);
+  }
+}
+
+TEST(SpineE2E, ArrivingMaintenanceProgramIsInstalledWhenVouchedFor) {
+  struct Case {
+    const char* name;
+    int realm;
+    bool in_use;
+    bool vouched;
+    bool installed;
+  };
+  const Case cases[] = {
+      {"realm 2, vouched", 2, false, true, true},
+      {"realm 1", 1, false, true, false},
+      {"maintenance in progress", 2, true, true, false},
+      {"no checksum", 2, false, false, false},
+  };
+  for (const Case& c : cases) {
+    RealmFixture realm;
+    realm.make_ready_realm("1");
+    realm.write_program_file("INTERBBS.CFG", kRealmTwoLeague);
+    write_maintain_script(realm, "MAINTAIN.EXE", 0);
+    ::chmod((realm.program_dir() + "MAINTAIN.EXE").c_str(), 0555);
+    const std::string update = "#!/bin/sh\n# new maintenance\nexit 0\n";
+    realm.root_dir().write("kessavar/IN/MAINTAIN.EXE", update);
+    std::string config = "ThisBBSAddress 1:2/" + std::to_string(c.realm) + "\n";
+    if (c.vouched) config += "MaintainSHA256 " + sha256_hex(update) + "\n";
+    realm.write_config(config);
+    if (c.in_use) realm.write_program_file("INUSE.DAT", "");
+    PtySession door(visit_options(realm));
+    journey_back(door);
+    EXPECT_EQ(realm.read_program_file("MAINTAIN.EXE") == update, c.installed) << c.name;
+    EXPECT_EQ(realm.program_file_exists("IN/MAINTAIN.EXE"), !c.installed) << c.name;
+    EXPECT_EQ(door.raw_output().find("Updating MAINTAIN.EXE file") != std::string::npos,
+              c.installed)
+        << c.name;
+    struct stat st {};
+    ASSERT_EQ(::stat((realm.program_dir() + "MAINTAIN.EXE").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0222, 0u) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kes::test
