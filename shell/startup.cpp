@@ -5,10 +5,12 @@
 #include <string>
 
 #include "config/config_editor.h"
+#include "mail/player_info.h"
 #include "mail/coordinator_view.h"
 #include "nodes/node_actions.h"
 #include "nodes/presence.h"
 #include "shell/background.h"
+#include "shell/menus.h"
 #include "shell/program_identity.h"
 #include "shell/screens.h"
 #include "shell/visit.h"
@@ -16,10 +18,6 @@
 #include "store/player_checks.h"
 
 namespace kes {
-
-void title_screen(Visit& visit);
-void main_menu(Visit& visit);
-
 namespace {
 
 constexpr char kEnq = 5;
@@ -151,11 +149,6 @@ void exit_handler(Visit& visit) {
   free_league_listing(visit);
   visit.kit.clear_screen();
   visit.kit.clear_key_buffer();
-}
-
-void discard_waiting_keys(Visit& visit) {
-  while (visit.kit.get_key(false) != 0) {
-  }
 }
 
 // Sends Ctrl-E; a terminal that answers it sends keys nobody typed.
