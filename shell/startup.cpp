@@ -213,7 +213,9 @@ void start_kit_for_visit(Visit& visit) {
 }
 
 void load_caller(Visit& visit) {
-  if (load_player_record(visit, visit.player, visit.node_info.account, kModeHost) != 0) {
+  const bool loaded =
+      load_player_record(visit, visit.player, visit.node_info.account, kModeHost) == 0;
+  if (!loaded || !file_exists(visit.host_file("PLAYER.DAT"))) {
     // Saving a warrior that was never loaded would write an empty record
     // over (or past) the host's player file.
     visit.kit.logf("ERROR: Could not load account %d; visit ended without saving",
