@@ -97,6 +97,18 @@ TEST(SpineE2E, NodeArgumentCannotNameFilesOutsideTheRealm) {
   EXPECT_EQ(realm.read_host_file("INFO.1"), "0\n");
 }
 
+TEST(SpineE2E, AccountOutsideThePlayerFileEndsTheVisitWithoutSaving) {
+  RealmFixture realm;
+  realm.make_ready_realm("1");
+  realm.write_info("1", 5);
+  const std::string players = realm.read_host_file("PLAYER.DAT");
+  PtySession door(visit_options(realm));
+  EXPECT_EQ(door.wait_exit(), 1);
+  EXPECT_TRUE(door.wait_for("5 is an Invalid Account Number!"));
+  EXPECT_EQ(realm.read_host_file("PLAYER.DAT"), players);
+  EXPECT_FALSE(realm.program_file_exists("ZOQ_IGMS.1"));
+}
+
 TEST(SpineE2E, InfoFileRewrittenAfterAVisit) {
   RealmFixture realm;
   realm.make_ready_realm("1");
