@@ -27,7 +27,6 @@ const char* const kStatusLineTail = " - [F1]=User Info [F10]=Disable Status Line
 // What the exit handlers need to know about how far the visit got.
 struct VisitRun {
   bool warrior_loaded = false;
-  std::uint64_t started_ms = 0;
 };
 
 VisitRun g_run;
@@ -100,15 +99,10 @@ bool line_dropped(Visit& visit) {
          (visit.kit.last_error() == KitError::CarrierLost && visit.kit.caller().line_speed != 0);
 }
 
-int minutes_left_now(Visit& visit) {
-  const std::uint64_t used_ms = visit.kit.now_ms() - g_run.started_ms;
-  return visit.node_info.minutes_left - static_cast<int>(used_ms / 60000);
-}
-
 void write_node_info_back(Visit& visit) {
   const std::string path = visit.host_file("INFO." + visit.paths.node);
   const std::string text =
-      format_node_info(visit.node_info, minutes_left_now(visit), visit.kit.has_rip(),
+      format_node_info(visit.node_info, visit.kit.caller().minutes_left, visit.kit.has_rip(),
                        visit.kit.has_ansi());
   FilePtr file = open_file_with_retry(visit.kit, path, "wb", Sharing::Exclusive);
   const bool written = file && std::fwrite(text.data(), 1, text.size(), file.get()) == text.size() &&
@@ -204,7 +198,6 @@ void start_kit_for_visit(Visit& visit) {
   setup.before_exit = [&visit] { early_exit_handler(visit); };
   visit.slow_menus = false;
   visit.kit.start();
-  g_run.started_ms = visit.kit.now_ms();
   if (!visit.kit.config().bbs_dir.empty()) {
     visit.paths.host_dir = visit.kit.config().bbs_dir;
     if (visit.paths.host_dir.back() != '/') visit.paths.host_dir += '/';
