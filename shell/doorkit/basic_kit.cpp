@@ -159,6 +159,7 @@ void BasicKit<I>::open_line() {
   decoder_.set_utf8_input(utf8_);
   minutes_written_ = setup_.caller.minutes_left;
   deadline_ms_ = static_cast<std::int64_t>(line_->now_ms()) + minutes_written_ * kMsPerMinute;
+  if (!setup_.local_mode) logf("%s: %s entered", setup_.program_name.c_str(), setup_.caller.name.c_str());
 }
 
 template <class I>
@@ -227,6 +228,7 @@ template <class I>
 void BasicKit<I>::end_door(int errorlevel, bool hang_up) {
   if (exiting_) return;  // an exit is under way
   exiting_ = true;
+  exit_errorlevel_ = errorlevel;
   flush();
   if (started_) {
     // A copy: the callback may replace itself while it runs.
@@ -242,13 +244,18 @@ void BasicKit<I>::end_door(int errorlevel, bool hang_up) {
     line_open_ = false;
     line_->close();
   }
-  line_->end_process(((errorlevel % 256) + 256) % 256, hang_up);
+  if (started_) logf("Exiting with errorlevel %d", exit_errorlevel_);
+  line_->end_process(((exit_errorlevel_ % 256) + 256) % 256, hang_up);
 }
 
 template <class I>
 void BasicKit<I>::exit(int errorlevel, bool hang_up) {
   if (ended_) line_->end_process(((errorlevel % 256) + 256) % 256, hang_up);
-  if (exiting_) return;
+  if (exiting_) {
+    // A failure found while the door is already ending decides its errorlevel.
+    if (errorlevel != 0) exit_errorlevel_ = errorlevel;
+    return;
+  }
   end_door(errorlevel, hang_up);
 }
 

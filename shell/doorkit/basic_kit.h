@@ -137,6 +137,7 @@ class BasicKit : public Interface {
   bool line_open_ = false;
   bool line_dead_ = false;
   bool exiting_ = false;
+  int exit_errorlevel_ = 0;
   bool ended_ = false;
   bool break_pending_ = false;
   bool break_unslept_ = false;

@@ -186,7 +186,8 @@ class DoorKit {
   virtual bool take_break() = 0;
   // Ends the door: runs the before-exit callback once, restores the terminal
   // and ends the process with errorlevel % 256. Returns only when an exit is
-  // already under way (so the before-exit callback can finish its work).
+  // already under way (so the before-exit callback can finish its work); a
+  // non-zero errorlevel given then replaces the one the door ends with.
   virtual void exit(int errorlevel, bool hang_up) = 0;
 };
 

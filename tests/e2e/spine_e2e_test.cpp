@@ -30,11 +30,13 @@ LaunchOptions visit_options(const RealmFixture& realm, const std::string& node =
   return options;
 }
 
-void journey_back(PtySession& door) {
+void journey_back_with(PtySession& door, int errorlevel) {
   ASSERT_TRUE(door.wait_for(kMainMenu));
   door.type("j");
-  EXPECT_EQ(door.wait_exit(), 0);
+  EXPECT_EQ(door.wait_exit(), errorlevel);
 }
+
+void journey_back(PtySession& door) { journey_back_with(door, 0); }
 
 const char* const kRealmTwoLeague =
     "LinkWith 1:2/1\nLinkName First Realm\nLinkNumber 1\n"
@@ -42,7 +44,10 @@ const char* const kRealmTwoLeague =
 
 TEST(SpineE2E, UsageTextAndErrorlevel255) {
   RealmFixture realm;
-  PtySession door({.program = realm.binary(), .working_dir = realm.root()});
+  LaunchOptions options;
+  options.program = realm.binary();
+  options.working_dir = realm.root();
+  PtySession door(options);
   EXPECT_EQ(door.wait_exit(), 255);
   EXPECT_EQ(door.raw_output(), crlf(usage_text()));
 }
@@ -133,6 +138,40 @@ TEST(SpineE2E, InfoFileRewrittenAfterTheCallerHungUp) {
   EXPECT_FALSE(realm.program_file_exists("ZOQ_IGMS.1"));
 }
 
+// BBSDir moves the host's files, but the node files come from the command line.
+TEST(SpineE2E, BbsDirMovesTheHostFiles) {
+  RealmFixture realm;
+  realm.make_ready_realm("1");
+  HostWarrior rich;
+  rich.gold = 777;
+  const std::vector<unsigned char> record = host_warrior_bytes(rich);
+  realm.root_dir().write("bbs/PLAYER.DAT", std::string(record.begin(), record.end()));
+  realm.root_dir().remove("vesk/PLAYER.DAT");
+  realm.write_config("BBSDir " + realm.root_dir().file("bbs") + "\n");
+  PtySession door(visit_options(realm));
+  ASSERT_TRUE(door.wait_for(kMainMenu));
+  door.type("y");
+  ASSERT_TRUE(door.wait_for("777"));
+  door.hang_up();
+  ASSERT_TRUE(door.wait_exit_status());
+  EXPECT_TRUE(realm.root_dir().exists("bbs/INFO.1"));
+  EXPECT_FALSE(realm.host_file_exists("PLAYER.DAT"));
+}
+
+TEST(SpineE2E, InfoFileThatCannotBeWrittenBackEndsWithErrorlevel1) {
+  RealmFixture realm;
+  realm.make_ready_realm("1");
+  const std::string players = realm.read_host_file("PLAYER.DAT");
+  realm.root_dir().write("bbs/PLAYER.DAT", players);
+  realm.root_dir().make_dir("bbs/INFO.1");
+  realm.write_config("BBSDir " + realm.root_dir().file("bbs/") + "\n");
+  PtySession door(visit_options(realm));
+  journey_back_with(door, 1);
+  EXPECT_TRUE(door.wait_for_raw("ERROR OPENING " + realm.root_dir().file("bbs/") + "INFO.1"));
+  EXPECT_NE(realm.read_program_file("KESSA001.LOG").find("Error opening the INFO.[NODE] file for update"),
+            std::string::npos);
+}
+
 TEST(SpineE2E, TerminalAnsweringCtrlEGetsTheNoticeOnce) {
   RealmFixture realm;
   realm.make_ready_realm("1");
@@ -184,7 +223,9 @@ TEST(SpineE2E, MaintenanceRunsOnlyOnANewDay) {
     PtySession door(visit_options(realm));
     journey_back(door);
     EXPECT_EQ(realm.program_file_exists("MAINTAIN.RAN"), c.ran);
-    if (c.ran) EXPECT_EQ(realm.read_program_file("MAINTAIN.RAN"), "MAINTAIN\n");
+    if (c.ran) {
+      EXPECT_EQ(realm.read_program_file("MAINTAIN.RAN"), "MAINTAIN\n");
+    }
     EXPECT_EQ(door.raw_output().find("ERROR: Spawning " + realm.program_dir() +
                                      "MAINTAIN.EXE MAINTAIN") != std::string::npos,
               c.error);

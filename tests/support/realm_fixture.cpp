@@ -1,13 +1,7 @@
 #include "tests/support/realm_fixture.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace kes::test {
@@ -27,18 +21,6 @@ void put_text(std::vector<unsigned char>& b, std::size_t at, std::size_t width, 
   const std::size_t n = std::min(s.size(), width - 1);
   b[at] = static_cast<unsigned char>(n);
   for (std::size_t i = 0; i < n; ++i) b[at + 1 + i] = static_cast<unsigned char>(s[i]);
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace
@@ -71,35 +53,28 @@ std::string today_mmddyy() {
 }
 
 RealmFixture::RealmFixture() {
-  char templ[] = "/tmp/kesrealmXXXXXX";
-  root_ = ::mkdtemp(templ);
-  std::filesystem::create_directories(program_dir());
-  std::filesystem::create_directories(host_dir());
+  root_.make_dir("kessavar");
+  root_.make_dir("vesk");
   std::filesystem::create_symlink(KES_BINARY, binary());
 }
 
-RealmFixture::~RealmFixture() {
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
-}
-
 void RealmFixture::write_program_file(const std::string& name, const std::string& bytes) const {
-  write_file(program_dir() + name, bytes);
+  root_.write("kessavar/" + name, bytes);
 }
 void RealmFixture::write_host_file(const std::string& name, const std::string& bytes) const {
-  write_file(host_dir() + name, bytes);
+  root_.write("vesk/" + name, bytes);
 }
 std::string RealmFixture::read_program_file(const std::string& name) const {
-  return read_file(program_dir() + name);
+  return root_.read("kessavar/" + name);
 }
 std::string RealmFixture::read_host_file(const std::string& name) const {
-  return read_file(host_dir() + name);
+  return root_.read("vesk/" + name);
 }
 bool RealmFixture::program_file_exists(const std::string& name) const {
-  return ::access((program_dir() + name).c_str(), F_OK) == 0;
+  return root_.exists("kessavar/" + name);
 }
 bool RealmFixture::host_file_exists(const std::string& name) const {
-  return ::access((host_dir() + name).c_str(), F_OK) == 0;
+  return root_.exists("vesk/" + name);
 }
 
 void RealmFixture::write_players(const std::vector<HostWarrior>& warriors) const {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace kes::test {
 
 // A 236-byte host warrior record, built field by field at its offsets.
@@ -30,13 +32,13 @@ std::vector<unsigned char> host_warrior_bytes(const HostWarrior& warrior);
 class RealmFixture {
  public:
   RealmFixture();
-  ~RealmFixture();
   RealmFixture(const RealmFixture&) = delete;
   RealmFixture& operator=(const RealmFixture&) = delete;
 
-  const std::string& root() const { return root_; }
-  std::string program_dir() const { return root_ + "/kessavar/"; }
-  std::string host_dir() const { return root_ + "/vesk/"; }
+  const std::string& root() const { return root_.path(); }
+  const TempDir& root_dir() const { return root_; }
+  std::string program_dir() const { return root_.file("kessavar/"); }
+  std::string host_dir() const { return root_.file("vesk/"); }
   std::string binary() const { return program_dir() + "kessavar"; }
 
   void write_program_file(const std::string& name, const std::string& bytes) const;
@@ -59,7 +61,7 @@ class RealmFixture {
   void make_ready_realm(const std::string& node = "1") const;
 
  private:
-  std::string root_;
+  TempDir root_;
 };
 
 std::string today_mmddyy();
