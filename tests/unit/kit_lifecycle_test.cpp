@@ -26,6 +26,15 @@ Ended run_door(Body body) {
   return ended;
 }
 
+TEST(KitLifecycle, FailureDuringTheExitDecidesTheErrorlevel) {
+  auto kit = make_scripted_kit();
+  kit->start();
+  kit->set_before_exit([&] { kit->exit(1, false); });
+  Ended ended = run_door([&] { kit->exit(0, false); });
+  ASSERT_TRUE(ended.exited);
+  EXPECT_EQ(ended.how.errorlevel, 1);
+}
+
 TEST(KitLifecycle, ExitRunsTheCallbackOnceAndEnds) {
   auto kit = make_scripted_kit();
   int runs = 0;
@@ -33,7 +42,7 @@ TEST(KitLifecycle, ExitRunsTheCallbackOnceAndEnds) {
   kit->set_before_exit([&] {
     ++runs;
     kit->print("bye");
-    kit->exit(9, false);  // an exit already under way returns
+    kit->exit(0, false);  // an exit already under way returns
   });
   Ended ended = run_door([&] { kit->exit(266, true); });
   ASSERT_TRUE(ended.exited);
