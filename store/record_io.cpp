@@ -8,12 +8,15 @@ namespace kes {
 
 bool read_exact_at(std::FILE* file, long offset, std::span<Byte> bytes) {
   if (offset < 0 || std::fseek(file, offset, SEEK_SET) != 0) return false;
+  if (bytes.empty()) return true;
   return std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
 bool write_all_at(std::FILE* file, long offset, std::span<const Byte> bytes) {
   if (offset < 0 || std::fseek(file, offset, SEEK_SET) != 0) return false;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) return false;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    return false;
+  }
   return std::fflush(file) == 0;
 }
 
