@@ -3,11 +3,10 @@
 // A door is started on a pseudo-terminal, as a BBS starts it for a caller;
 // once it waits at its menu key wait, the processor time it uses during the
 // next 30 seconds of wall time is read from /proc and printed against the
-// target (under 0.3 s). The door is this program itself in its key-wait role:
-// the real door kit on the terminal, POLLTIME 50, the menu key wait until a
-// key comes. A scene names the program, its arguments and the text that
-// shows it has reached the wait, so a scene that plays a visit of the real
-// program up to its main menu fits in beside it.
+// target (under 0.3 s). Two doors are measured: a visit of the real program
+// on a throw-away realm, waiting at its main menu with POLLTIME 50, and this
+// program itself in its key-wait role (the real door kit on the terminal,
+// POLLTIME 50, one menu key wait), which shows the key wait's own share.
 //
 //   bench_menu_idle_cpu [seconds]
 #include <time.h>
@@ -29,6 +28,7 @@
 #include "shell/screens.h"
 #include "shell/visit.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/realm_fixture.h"
 
 namespace kes {
 namespace {
@@ -87,14 +87,22 @@ std::string own_path() {
   return length > 0 ? std::string(buffer.data(), static_cast<std::size_t>(length)) : std::string();
 }
 
-std::vector<IdleScene> scenes() {
+std::vector<IdleScene> scenes(const test::RealmFixture& realm) {
+  IdleScene visit;
+  visit.what = "visit of the program at its main menu, POLLTIME 50";
+  visit.launch.program = realm.binary();
+  visit.launch.args = {"1", realm.host_dir()};
+  visit.launch.working_dir = realm.root();
+  visit.ready_text = "ourney back";
+  visit.leave_keys = "j";
+
   IdleScene key_wait_door;
   key_wait_door.what = "menu key wait, real kit on a terminal, POLLTIME 50";
   key_wait_door.launch.program = own_path();
   key_wait_door.launch.args = {kKeyWaitRole};
   key_wait_door.ready_text = kReadyText;
   key_wait_door.leave_keys = "q";
-  return {key_wait_door};
+  return {visit, key_wait_door};
 }
 
 bool measure(const IdleScene& scene, int seconds) {
@@ -126,7 +134,10 @@ bool measure(const IdleScene& scene, int seconds) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == kes::kKeyWaitRole) return kes::run_key_wait_door();
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kes::kDefaultIdleSeconds;
+  kes::test::RealmFixture realm;
+  realm.make_ready_realm("1");
+  realm.write_config("POLLTIME 50\n");
   bool all_ran = true;
-  for (const kes::IdleScene& scene : kes::scenes()) all_ran = kes::measure(scene, seconds) && all_ran;
+  for (const kes::IdleScene& scene : kes::scenes(realm)) all_ran = kes::measure(scene, seconds) && all_ran;
   return all_ran ? 0 : 1;
 }
