@@ -52,6 +52,29 @@ TEST(SpineE2E, UsageTextAndErrorlevel255) {
   EXPECT_EQ(door.raw_output(), crlf(usage_text()));
 }
 
+TEST(SpineE2E, ConfigAndViewModesInAnyLetterCase) {
+  struct Case {
+    const char* argument;
+    const char* shows;
+  };
+  for (const Case c : {Case{"config", "configuration editor"}, Case{"CONFIG", "configuration editor"},
+                       Case{"View", "Kessavar: IBBS Gaming for VESK v3.00"},
+                       Case{"view", "coordinator view"}}) {
+    RealmFixture realm;
+    realm.write_config();
+    LaunchOptions options;
+    options.program = realm.binary();
+    options.args = {c.argument};
+    options.working_dir = realm.root();
+    PtySession door(options);
+    EXPECT_TRUE(door.wait_for(c.shows)) << c.argument;
+    EXPECT_EQ(door.wait_exit(), 0) << c.argument;
+    // Nothing of a caller's visit is written in these modes.
+    EXPECT_FALSE(realm.host_file_exists("PLAYER.DAT")) << c.argument;
+    EXPECT_FALSE(realm.program_file_exists("KESSAVAR.DAT")) << c.argument;
+  }
+}
+
 TEST(SpineE2E, MissingConfigurationFile) {
   RealmFixture realm;
   PtySession door(visit_options(realm));
