@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include "store/text_case.h"
 
 namespace kes {
 
@@ -29,18 +30,6 @@ std::string_view first_word(std::string_view text) {
   std::size_t end = 0;
   while (end < text.size() && !is_blank(text[end])) ++end;
   return text.substr(0, end);
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto x = static_cast<unsigned char>(a[i]);
-    const auto y = static_cast<unsigned char>(b[i]);
-    const auto lower_x = (x >= 'A' && x <= 'Z') ? x + 32 : x;
-    const auto lower_y = (y >= 'A' && y <= 'Z') ? y + 32 : y;
-    if (lower_x != lower_y) return false;
-  }
-  return true;
 }
 
 // Narrowing keeps the low bits: an 8-bit setting of 255 reads back as -1.

@@ -1,4 +1,5 @@
 #include "league/news.h"
+#include "store/text_case.h"
 
 namespace kes {
 
@@ -90,16 +91,6 @@ constexpr NewsItem kNewsItems[] = {
      {NewsName::SenderRealm, NewsName::TargetRealm, NewsName::Sender, NewsName::Sender},
      2},
 };
-
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
-  }
-  return true;
-}
 
 const std::string& name_for(NewsName which, const NewsNames& names) {
   switch (which) {

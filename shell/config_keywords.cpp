@@ -5,18 +5,11 @@
 #include <string_view>
 
 #include "shell/settings.h"
+#include "store/text_case.h"
 
 namespace kes {
 
 namespace {
-
-bool same_word(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -61,14 +54,14 @@ std::int8_t read_config_byte(std::string_view text) {
 namespace {
 
 void apply_yes_no(bool& setting, std::string_view value) {
-  if (same_word(value, "Yes")) setting = true;
-  if (same_word(value, "No")) setting = false;
+  if (equal_ignoring_case(value, "Yes")) setting = true;
+  if (equal_ignoring_case(value, "No")) setting = false;
 }
 
 Multitasker read_multitasker(std::string_view value) {
-  if (same_word(value, "DV")) return Multitasker::DesqView;
-  if (same_word(value, "WIN")) return Multitasker::Windows;
-  if (same_word(value, "OS2")) return Multitasker::Os2;
+  if (equal_ignoring_case(value, "DV")) return Multitasker::DesqView;
+  if (equal_ignoring_case(value, "WIN")) return Multitasker::Windows;
+  if (equal_ignoring_case(value, "OS2")) return Multitasker::Os2;
   return Multitasker::None;
 }
 
@@ -126,21 +119,21 @@ constexpr TextKey kTextKeys[] = {
 }  // namespace
 
 void apply_config_keyword(Settings& settings, const std::string& keyword, const std::string& value) {
-  if (same_word(keyword, "Total_Nodes")) {
+  if (equal_ignoring_case(keyword, "Total_Nodes")) {
     settings.total_nodes = read_config_number(value);
-  } else if (same_word(keyword, "POLLTIME")) {
+  } else if (equal_ignoring_case(keyword, "POLLTIME")) {
     settings.poll_time = read_config_number(value);
-  } else if (same_word(keyword, "Multitasker")) {
+  } else if (equal_ignoring_case(keyword, "Multitasker")) {
     settings.multitasker = read_multitasker(value);
   }
   for (const TextKey& key : kTextKeys) {
-    if (same_word(keyword, key.keyword)) settings.*key.setting = value;
+    if (equal_ignoring_case(keyword, key.keyword)) settings.*key.setting = value;
   }
   for (const YesNoKey& key : kYesNoKeys) {
-    if (same_word(keyword, key.keyword)) apply_yes_no(settings.*key.setting, value);
+    if (equal_ignoring_case(keyword, key.keyword)) apply_yes_no(settings.*key.setting, value);
   }
   for (const DailyLimitKey& key : kDailyLimitKeys) {
-    if (same_word(keyword, key.keyword)) settings.daily_limit[key.service] = read_config_byte(value);
+    if (equal_ignoring_case(keyword, key.keyword)) settings.daily_limit[key.service] = read_config_byte(value);
   }
 }
 

@@ -9,14 +9,10 @@
 #include "shell/startup.h"
 #include "shell/visit.h"
 #include "store/open_retry.h"
+#include "store/text_case.h"
 
 namespace kes {
 namespace {
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool make_writable(const std::string& path) {
   struct stat st {};
@@ -36,7 +32,7 @@ bool make_read_only(const std::string& path) {
 // every first visit of a day; only one the sysop has vouched for by its
 // checksum is installed.
 bool update_is_vouched_for(Visit& visit, const std::string& update_path) {
-  const std::string wanted = lower(visit.settings.maintain_sha256);
+  const std::string wanted = to_lower_ascii(visit.settings.maintain_sha256);
   if (wanted.empty()) {
     visit.kit.log("IN/MAINTAIN.EXE not installed: no MaintainSHA256 setting vouches for it");
     return false;
@@ -52,7 +48,7 @@ bool update_is_vouched_for(Visit& visit, const std::string& update_path) {
 }  // namespace
 
 bool is_maintain_checksum_keyword(const std::string& keyword) {
-  return lower(keyword) == "maintainsha256";
+  return equal_ignoring_case(keyword, "MaintainSHA256");
 }
 
 std::string shell_quote(const std::string& text) {

@@ -13,23 +13,13 @@
 #include "shell/program_identity.h"
 #include "shell/startup.h"
 #include "store/open_retry.h"
+#include "store/text_case.h"
 
 namespace kes {
 namespace {
 
 constexpr std::size_t kHostDirLimit = 59;
 constexpr std::size_t kNodeDigitsLimit = 5;
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 bool is_executable_file(const std::string& path) {
   struct stat st {};
@@ -83,11 +73,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   CommandLine line;
   if (args.size() < 2) return line;
   const std::string& first = args[1];
-  if (equals_ignoring_case(first, "CONFIG")) {
+  if (equal_ignoring_case(first, "CONFIG")) {
     line.mode = RunMode::Config;
     return line;
   }
-  if (equals_ignoring_case(first, "view")) {
+  if (equal_ignoring_case(first, "view")) {
     line.mode = RunMode::View;
     return line;
   }

@@ -10,6 +10,7 @@
 #include "shell/screens.h"
 #include "shell/visit.h"
 #include "store/open_retry.h"
+#include "store/text_case.h"
 
 namespace kes {
 
@@ -21,15 +22,6 @@ constexpr std::string_view kCyanPause =
     "`dark cyan`< `bright cyan`Press any key to continue`dark cyan` >";
 constexpr int kPauseIndent = 25;
 constexpr int kSlowMenusWaitMs = 500;
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
 
 // Screen names come from the program, but a name that could leave the
 // program directory is never looked up.
@@ -89,7 +81,7 @@ bool show_library_section(Visit& visit, LibraryKind kind, const std::string& nam
     if (is_section_header(line)) {
       if (found) break;
       const std::string header_name = section_name(line);
-      found = !header_name.empty() && same_name(header_name, name);
+      found = !header_name.empty() && equal_ignoring_case(header_name, name);
       continue;
     }
     if (!found) continue;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <vector>
+#include "store/text_case.h"
 
 namespace kes {
 namespace {
@@ -31,12 +32,6 @@ std::vector<std::string> split_lines(std::string_view text, bool& crlf) {
     start = end + 1;
   }
   return lines;
-}
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
 }
 
 // Decimal prefix: leading blanks, optional sign, digits; anything else ends it.
@@ -77,8 +72,8 @@ std::optional<HostNodeInfo> parse_node_info(std::string_view text) {
   lines.resize(kInfoLines);
   info.account = static_cast<int>(decimal_prefix(lines[0]));
   info.terminal_level = static_cast<int>(decimal_prefix(lines[1]));
-  info.rip = upper(trim(lines[2])) == "RIP YES";
-  info.fairy = upper(trim(lines[3])) == "FAIRY YES";
+  info.rip = to_upper_ascii(trim(lines[2])) == "RIP YES";
+  info.fairy = to_upper_ascii(trim(lines[3])) == "FAIRY YES";
   info.minutes_left = static_cast<int>(decimal_prefix(lines[4]));
   if (info.minutes_left < 0) info.minutes_left = 0;
   info.alias = lines[5];
@@ -88,7 +83,7 @@ std::optional<HostNodeInfo> parse_node_info(std::string_view text) {
   info.line_speed = lines[9];
   info.port_speed = lines[10];
   info.status_line = lines[12];
-  info.clean_mode = upper(trim(lines[13])) == "CLEAN MODE ON";
+  info.clean_mode = to_upper_ascii(trim(lines[13])) == "CLEAN MODE ON";
   return info;
 }
 
@@ -153,7 +148,7 @@ NodePort parse_node_file(std::string_view text) {
   std::istringstream words(lines[3]);
   std::string first, address, irq;
   words >> first >> address >> irq;
-  if (upper(first).rfind("PORT", 0) != 0) return port;
+  if (to_upper_ascii(first).rfind("PORT", 0) != 0) return port;
   port.has_port = true;
   errno = 0;
   char* end = nullptr;
