@@ -3,6 +3,7 @@
 // that is put back afterwards.
 #include <cctype>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -75,24 +76,40 @@ std::int32_t decimal_value(std::string_view digits) {
   return value;
 }
 
-std::int32_t read_amount(Visit& visit, std::string_view line1, std::string_view line2) {
-  std::string typed;
+// Shows the prompt's lines in a window (ANSI and RIP callers) or over a
+// saved screen (plain text), asks, and gives the screen back. `ask` learns
+// whether the prompt is windowed. Without a second line the answer is typed
+// on the window's second row.
+template <typename Ask>
+auto in_prompt_box(Visit& visit, std::string_view title, int position, std::string_view line1,
+                   std::optional<std::string_view> line2, Ask ask) {
   if (has_windows(visit)) {
-    const int top = window_top(0);
-    WindowHandle window = open_prompt_window(visit, "Enter an Amount", top);
+    const int top = window_top(position);
+    WindowHandle window = open_prompt_window(visit, title, top);
     visit.kit.set_attribute(kTextAttr);
     print_at(visit, top + 1, line1);
-    print_at(visit, top + 2, line2);
-    typed = visit.kit.input_string(kAmountDigits, '0', '9');
+    if (line2) {
+      print_at(visit, top + 2, *line2);
+    } else {
+      visit.kit.set_cursor(top + 2, kTextColumn);
+    }
+    auto answer = ask(true);
     visit.kit.window_remove(window);
-  } else {
-    const ScreenSnapshot saved = visit.kit.save_screen();
-    visit.kit.print(line1);
-    visit.kit.print("\n\r");
-    visit.kit.print(line2);
-    typed = visit.kit.input_string(kAmountDigits, '0', '9');
-    visit.kit.restore_screen(saved);
+    return answer;
   }
+  const ScreenSnapshot saved = visit.kit.save_screen();
+  visit.kit.print(line1);
+  visit.kit.print("\n\r");
+  if (line2) visit.kit.print(*line2);
+  auto answer = ask(false);
+  visit.kit.restore_screen(saved);
+  return answer;
+}
+
+std::int32_t read_amount(Visit& visit, std::string_view line1, std::string_view line2) {
+  const std::string typed = in_prompt_box(visit, "Enter an Amount", 0, line1, line2, [&](bool) {
+    return visit.kit.input_string(kAmountDigits, '0', '9');
+  });
   return decimal_value(typed);
 }
 
@@ -100,24 +117,10 @@ std::int32_t read_amount(Visit& visit, std::string_view line1, std::string_view 
 
 char choice_prompt(Visit& visit, std::string_view line1, std::string_view line2,
                    std::string_view choices, int position) {
-  int key = 0;
-  if (has_windows(visit)) {
-    const int top = window_top(position);
-    WindowHandle window = open_prompt_window(visit, "Make your choice", top);
-    visit.kit.set_attribute(kTextAttr);
-    print_at(visit, top + 1, line1);
-    print_at(visit, top + 2, line2);
-    key = wait_for_choice(visit, choices);
-    visit.kit.window_remove(window);
-  } else {
-    const ScreenSnapshot saved = visit.kit.save_screen();
-    visit.kit.print(line1);
-    visit.kit.print("\n\r");
-    visit.kit.print(line2);
-    key = is_any(choices) ? key_wait(visit)
-                          : std::toupper(static_cast<unsigned char>(visit.kit.get_answer(choices)));
-    visit.kit.restore_screen(saved);
-  }
+  const int key = in_prompt_box(visit, "Make your choice", position, line1, line2, [&](bool windowed) {
+    if (windowed || is_any(choices)) return wait_for_choice(visit, choices);
+    return std::toupper(static_cast<unsigned char>(visit.kit.get_answer(choices)));
+  });
   return static_cast<char>(key);
 }
 
@@ -141,23 +144,9 @@ std::int32_t amount_prompt(Visit& visit, std::string_view line1, std::string_vie
 
 std::string answer_prompt(Visit& visit, std::string_view line, int max_length,
                           unsigned char lowest, unsigned char highest, int position) {
-  std::string answer;
-  if (has_windows(visit)) {
-    const int top = window_top(position);
-    WindowHandle window = open_prompt_window(visit, "Answer", top);
-    visit.kit.set_attribute(kTextAttr);
-    print_at(visit, top + 1, line);
-    visit.kit.set_cursor(top + 2, kTextColumn);
-    answer = visit.kit.input_string(max_length, lowest, highest);
-    visit.kit.window_remove(window);
-  } else {
-    const ScreenSnapshot saved = visit.kit.save_screen();
-    visit.kit.print(line);
-    visit.kit.print("\n\r");
-    answer = visit.kit.input_string(max_length, lowest, highest);
-    visit.kit.restore_screen(saved);
-  }
-  return answer;
+  return in_prompt_box(visit, "Answer", position, line, std::nullopt, [&](bool) {
+    return visit.kit.input_string(max_length, lowest, highest);
+  });
 }
 
 }  // namespace kes

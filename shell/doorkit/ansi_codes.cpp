@@ -42,21 +42,8 @@ std::string cursor_to(int row, int col) {
 bool EscapeTracker::draws(unsigned char byte) {
   switch (state_) {
     case State::Text:
-      switch (byte) {
-        case 27:
-          state_ = State::Escape;
-          return false;
-        case 0:
-        case 7:
-        case 8:
-        case 9:
-        case 10:
-        case 12:
-        case 13:
-          return false;
-        default:
-          return true;
-      }
+      if (byte == 27) state_ = State::Escape;
+      return !is_terminal_control(byte);
     case State::Escape:
       if (byte == '[') {
         state_ = State::Csi;

@@ -10,6 +10,12 @@
 
 namespace kes {
 
+// Bytes a terminal acts on instead of drawing: NUL, bell, backspace, tab,
+// line feed, form feed, carriage return and escape.
+constexpr bool is_terminal_control(unsigned char c) {
+  return c == 0 || c == 7 || c == 8 || c == 9 || c == 10 || c == 12 || c == 13 || c == 27;
+}
+
 // The SGR sequence that takes the terminal from `from` (unknown when empty)
 // to `to`; empty when nothing changes. Only what differs is sent, except
 // that switching bright or flashing off needs a reset first.

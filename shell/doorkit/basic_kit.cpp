@@ -43,21 +43,7 @@ int fold_case(int key) {
 }
 
 // Bytes a terminal would act on instead of drawing; never sent as a cell.
-unsigned char drawable(unsigned char c) {
-  switch (c) {
-    case 0:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 12:
-    case 13:
-    case 27:
-      return ' ';
-    default:
-      return c;
-  }
-}
+unsigned char drawable(unsigned char c) { return is_terminal_control(c) ? ' ' : c; }
 
 bool blank_cell(std::uint16_t cell) {
   const unsigned char c = static_cast<unsigned char>(cell & 0xFF);
