@@ -28,6 +28,8 @@ DailyInfo decode_daily_block(std::span<const std::uint8_t, kDailyBlockSize> byte
 
 // A calendar date as MAINDATE.DAT holds it: MM/DD/YY.
 std::string maintenance_date_text(const std::tm& date);
+// Today, local time, as MAINDATE.DAT holds it.
+std::string today_as_maintenance_date();
 // Whether the first word of MAINDATE.DAT's text is `today` (case ignored).
 bool maintenance_date_is(std::string_view file_text, std::string_view today);
 

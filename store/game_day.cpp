@@ -13,13 +13,6 @@ namespace {
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
-std::string today_as_maintenance_date() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return maintenance_date_text(local);
-}
-
 // The first 64 bytes are plenty for the date word.
 std::string read_start_of(std::FILE* file) {
   char buffer[64];
@@ -40,6 +33,13 @@ void empty_inventory(PlayerRecord& player) {
 }
 
 }  // namespace
+
+std::string today_as_maintenance_date() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return maintenance_date_text(local);
+}
 
 std::string maintenance_date_text(const std::tm& date) {
   char text[32];

@@ -5,6 +5,7 @@
 
 #include "shell/program.h"
 #include "shell/sha256.h"
+#include "tests/support/demo_realm.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/realm_fixture.h"
 
@@ -32,7 +33,7 @@ LaunchOptions visit_options(const RealmFixture& realm, const std::string& node =
 
 void journey_back_with(PtySession& door, int errorlevel) {
   ASSERT_TRUE(door.wait_for(kMainMenu));
-  EXPECT_TRUE(type_until_exit(door, "j"));
+  type_when_waiting(door, "j");
   EXPECT_EQ(door.wait_exit(), errorlevel);
 }
 
@@ -173,7 +174,8 @@ TEST(SpineE2E, BbsDirMovesTheHostFiles) {
   realm.write_config("BBSDir " + realm.root_dir().file("bbs") + "\n");
   PtySession door(visit_options(realm));
   ASSERT_TRUE(door.wait_for(kMainMenu));
-  ASSERT_TRUE(type_until(door, "y", "777"));
+  type_when_waiting(door, "y");
+  ASSERT_TRUE(door.wait_for("777"));
   door.hang_up();
   ASSERT_TRUE(door.wait_exit_status());
   EXPECT_TRUE(realm.root_dir().exists("bbs/INFO.1"));
@@ -201,14 +203,15 @@ TEST(SpineE2E, TerminalAnsweringCtrlEGetsTheNoticeOnce) {
   options.enq_answerback = "ANSWERBACK";
   PtySession door(options);
   ASSERT_TRUE(door.wait_for("Press any key to continue..."));
-  ASSERT_TRUE(type_until(door, " ", "Test Completed"));
+  door.type(" ");
+  ASSERT_TRUE(door.wait_for("Test Completed"));
   ASSERT_TRUE(door.wait_for(kMainMenu));
   const std::string raw = door.raw_output();
   const std::string notice = "*** ATTENTION ***";
   ASSERT_NE(raw.find(notice), std::string::npos);
   EXPECT_EQ(raw.find(notice, raw.find(notice) + 1), std::string::npos);
   EXPECT_NE(raw.find("Test Completed"), std::string::npos);
-  EXPECT_TRUE(type_until_exit(door, "j"));
+  type_when_waiting(door, "j");
   EXPECT_EQ(door.wait_exit(), 0);
 }
 
@@ -219,7 +222,7 @@ TEST(SpineE2E, QuietTerminalGetsNoNotice) {
   ASSERT_TRUE(door.wait_for(kMainMenu));
   EXPECT_NE(door.raw_output().find("Test Completed"), std::string::npos);
   EXPECT_EQ(door.raw_output().find("ATTENTION"), std::string::npos);
-  EXPECT_TRUE(type_until_exit(door, "j"));
+  type_when_waiting(door, "j");
   EXPECT_EQ(door.wait_exit(), 0);
 }
 

@@ -12,8 +12,10 @@
 
 #include "shell/doorkit/virtual_screen.h"
 #include "store/bytes.h"
+#include "store/daily_info.h"
 #include "store/record_layout.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_dir.h"
 #include "trade/item_record.h"
 
@@ -22,46 +24,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int status = -1;
-  std::string output;
-};
+test::ToolRun run(const std::string& command) { return test::run_shell(command + " 2>&1"); }
 
-RunResult run(const std::string& command) {
-  RunResult result;
-  std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[512];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
+std::string quoted(const std::string& path) { return test::shell_quoted(path); }
 
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
-RunResult standin(const std::string& arguments) {
+test::ToolRun standin(const std::string& arguments) {
   return run(test::build_path("host-standin") + " " + arguments);
 }
 
-RunResult create_realm(const test::TempDir& dir) {
+test::ToolRun create_realm(const test::TempDir& dir) {
   return standin("create " + quoted(dir.file("realm")) + " --sources " +
                  quoted(test::source_path("demo-realm")) + " --program " + quoted(test::kessavar_binary()));
 }
 
-std::string today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%m/%d/%y", &local);
-  return text;
-}
-
 TEST(DemoRealm, HoldsEveryFileOfAReadyRealm) {
   test::TempDir dir;
-  const RunResult made = create_realm(dir);
+  const test::ToolRun made = create_realm(dir);
   ASSERT_EQ(made.status, 0) << made.output;
   const std::string host = "realm/vesk/";
   const std::string program = "realm/kessavar/";
@@ -74,7 +52,7 @@ TEST(DemoRealm, HoldsEveryFileOfAReadyRealm) {
               dir.read(program + "DESCDATA." + realm).size() / kDescriptionRecordSize);
   }
   EXPECT_EQ(dir.read(program + "CURRENT.DAY").size(), 2u);
-  EXPECT_EQ(dir.read(program + "MAINDATE.DAT").substr(0, 8), today());
+  EXPECT_EQ(dir.read(program + "MAINDATE.DAT").substr(0, 8), today_as_maintenance_date());
   EXPECT_NE(dir.read(program + "KESSAVAR.CFG").find("ThisBBSAddress  1:100/2"), std::string::npos);
   EXPECT_NE(dir.read(program + "INTERBBS.CFG").find("LinkWith        1:100/2"), std::string::npos);
   EXPECT_TRUE(fs::is_directory(dir.file(program + "OUT")));
@@ -84,7 +62,7 @@ TEST(DemoRealm, HoldsEveryFileOfAReadyRealm) {
   // The maintenance stand-in runs and leaves the day's date.
   dir.write(program + "MAINDATE.DAT", "01/01/80\r\n");
   EXPECT_EQ(run(quoted(dir.file(program + "MAINTAIN.EXE")) + " MAINTAIN").status, 0);
-  EXPECT_EQ(dir.read(program + "MAINDATE.DAT"), today() + "\n");
+  EXPECT_EQ(dir.read(program + "MAINDATE.DAT"), today_as_maintenance_date() + "\n");
 
   // The first warrior is the caller of the demo; his module record belongs to him.
   const std::string players = dir.read(host + "PLAYER.DAT");
@@ -161,7 +139,7 @@ TEST(DemoRealm, ScreensFitTheCallersScreen) {
 TEST(DemoRealm, CreateKeepsAnExistingDirectory) {
   test::TempDir dir;
   dir.write("realm/keep.txt", "mine");
-  const RunResult made = create_realm(dir);
+  const test::ToolRun made = create_realm(dir);
   EXPECT_EQ(made.status, 1);
   EXPECT_NE(made.output.find("already exists"), std::string::npos);
   EXPECT_EQ(dir.read("realm/keep.txt"), "mine");
@@ -193,7 +171,7 @@ TEST(DemoRealm, MistakesInTheSourcesAreNamed) {
     ASSERT_NE(at, std::string::npos) << c.replace;
     text.replace(at, std::string(c.replace).size(), c.with);
     dir.write(std::string("sources/") + c.file, text);
-    const RunResult made = standin("create " + quoted(dir.file("realm")) + " --sources " + quoted(dir.file("sources")) +
+    const test::ToolRun made = standin("create " + quoted(dir.file("realm")) + " --sources " + quoted(dir.file("sources")) +
                                    " --program " + quoted(test::kessavar_binary()));
     EXPECT_EQ(made.status, 1);
     EXPECT_NE(made.output.find(c.message), std::string::npos) << made.output;
@@ -203,7 +181,7 @@ TEST(DemoRealm, MistakesInTheSourcesAreNamed) {
 TEST(DemoRealm, CallerFilesForALocalCaller) {
   test::TempDir dir;
   ASSERT_EQ(create_realm(dir).status, 0);
-  const RunResult caller = standin("caller " + quoted(dir.file("realm")) + " --account 1 --node 2 --plain --fairy");
+  const test::ToolRun caller = standin("caller " + quoted(dir.file("realm")) + " --account 1 --node 2 --plain --fairy");
   ASSERT_EQ(caller.status, 0) << caller.output;
   EXPECT_EQ(dir.read("realm/vesk/INFO.2"),
             "1\n1\nRIP NO\nFAIRY YES\n60\nMirela Thorn\nAnn\nSmith\n0\n0\n0\nINTERNAL\n"

@@ -1,8 +1,8 @@
 #include "tests/support/realm_fixture.h"
 
-#include <chrono>
+#include "store/daily_info.h"
+
 #include <ctime>
-#include <functional>
 #include <filesystem>
 #include <sstream>
 
@@ -43,15 +43,6 @@ std::vector<unsigned char> host_warrior_bytes(const HostWarrior& w) {
   put16(b, 171, w.host_day);
   put16(b, 208, -1);  // not married
   return b;
-}
-
-std::string today_mmddyy() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%m/%d/%y", &local);
-  return text;
 }
 
 RealmFixture::RealmFixture() {
@@ -106,7 +97,7 @@ void RealmFixture::write_config(const std::string& extra_lines) const {
 }
 
 void RealmFixture::write_maindate_today() const {
-  write_program_file("MAINDATE.DAT", today_mmddyy() + "\n");
+  write_program_file("MAINDATE.DAT", today_as_maintenance_date() + "\n");
 }
 
 void RealmFixture::make_ready_realm(const std::string& node) const {
@@ -115,41 +106,6 @@ void RealmFixture::make_ready_realm(const std::string& node) const {
   write_node_file(node);
   write_config();
   write_maindate_today();
-}
-
-namespace {
-
-constexpr std::chrono::milliseconds kRetypeEvery{1000};
-
-testing::AssertionResult retype_until(PtySession& door, std::string_view keys,
-                                      const std::function<bool(std::size_t)>& reacted,
-                                      std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const std::size_t mark = door.raw_size();
-    door.type(keys);
-    if (reacted(mark)) return testing::AssertionSuccess();
-    if (!door.running()) break;
-  }
-  return testing::AssertionFailure() << "no reaction to " << escape_bytes(keys) << "\n"
-                                     << door.dump();
-}
-
-}  // namespace
-
-testing::AssertionResult type_until(PtySession& door, std::string_view keys, std::string_view text,
-                                    std::chrono::milliseconds timeout) {
-  return retype_until(
-      door, keys,
-      [&](std::size_t mark) { return bool(door.wait_for_after(mark, text, kRetypeEvery)); },
-      timeout);
-}
-
-testing::AssertionResult type_until_exit(PtySession& door, std::string_view keys,
-                                         std::chrono::milliseconds timeout) {
-  return retype_until(
-      door, keys, [&](std::size_t) { return bool(door.wait_output_closed(kRetypeEvery)); },
-      timeout);
 }
 
 }  // namespace kes::test

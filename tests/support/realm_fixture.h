@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/pty_session.h"
 #include "tests/support/temp_dir.h"
 
 namespace kes::test {
@@ -64,16 +63,5 @@ class RealmFixture {
  private:
   TempDir root_;
 };
-
-std::string today_mmddyy();
-
-// A menu's key wait throws away keys typed before it starts waiting, as a
-// door does with type-ahead. These type `keys` again every second until the
-// program reacts: `text` appears after the keys, or the program ends.
-testing::AssertionResult type_until(PtySession& door, std::string_view keys,
-                                    std::string_view text,
-                                    std::chrono::milliseconds timeout = kDefaultWait);
-testing::AssertionResult type_until_exit(PtySession& door, std::string_view keys,
-                                         std::chrono::milliseconds timeout = kDefaultWait);
 
 }  // namespace kes::test

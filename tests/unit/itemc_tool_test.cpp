@@ -7,43 +7,30 @@
 #include <string>
 
 #include "tests/support/pty_session.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_dir.h"
 #include "trade/item_record.h"
 
 namespace kes {
 namespace {
 
-struct RunResult {
-  int status = -1;
-  std::string output;  // standard output and error
-};
-
-RunResult run_itemc(const std::string& arguments) {
-  const std::string command = test::build_path("itemc") + " " + arguments + " 2>&1";
-  RunResult result;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[512];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+test::ToolRun run_itemc(const std::string& arguments) {
+  return test::run_shell(test::build_path("itemc") + " " + arguments + " 2>&1");
 }
 
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
+std::string quoted(const std::string& path) { return test::shell_quoted(path); }
 
 TEST(ItemcTool, BuildsBothFilesAndListsThemBack) {
   test::TempDir dir;
   dir.write("items.txt",
             "treasure 1\n  name Whetstone\n  price 250\n  uses 3\n  strength_dice 1\n"
             "special 2\n  name Elixir\n  text Red.\n");
-  const RunResult built = run_itemc("build " + quoted(dir.file("items.txt")) + " " + quoted(dir.path()));
+  const test::ToolRun built = run_itemc("build " + quoted(dir.file("items.txt")) + " " + quoted(dir.path()));
   ASSERT_EQ(built.status, 0) << built.output;
   EXPECT_EQ(dir.read("TREASURE.DAT").size(), 2u + kItemRecordSize);
   EXPECT_EQ(dir.read("SPECIAL.DAT").size(), 2u + 2 * kItemRecordSize);
 
-  const RunResult treasure = run_itemc("list " + quoted(dir.file("TREASURE.DAT")));
+  const test::ToolRun treasure = run_itemc("list " + quoted(dir.file("TREASURE.DAT")));
   ASSERT_EQ(treasure.status, 0);
   EXPECT_EQ(treasure.output,
             "treasure 1\n"
@@ -51,7 +38,7 @@ TEST(ItemcTool, BuildsBothFilesAndListsThemBack) {
             "  price              250\n"
             "  uses               3\n"
             "  strength_dice      1\n");
-  const RunResult special = run_itemc("list " + quoted(dir.file("SPECIAL.DAT")));
+  const test::ToolRun special = run_itemc("list " + quoted(dir.file("SPECIAL.DAT")));
   ASSERT_EQ(special.status, 0);
   EXPECT_EQ(special.output,
             "special 1\n"
@@ -71,13 +58,13 @@ TEST(ItemcTool, BuildsBothFilesAndListsThemBack) {
 TEST(ItemcTool, ReportsMistakesAndWritesNothing) {
   test::TempDir dir;
   dir.write("items.txt", "treasure 1\n  name Whetstone\n  prize 250\n");
-  const RunResult built = run_itemc("build " + quoted(dir.file("items.txt")) + " " + quoted(dir.path()));
+  const test::ToolRun built = run_itemc("build " + quoted(dir.file("items.txt")) + " " + quoted(dir.path()));
   EXPECT_EQ(built.status, 1);
   EXPECT_NE(built.output.find("items.txt: line 3: unknown key \"prize\""), std::string::npos) << built.output;
   EXPECT_FALSE(dir.exists("TREASURE.DAT"));
 
   dir.write("SHORT.DAT", std::string("\x02\x00", 2) + std::string(kItemRecordSize, 'x'));
-  const RunResult listed = run_itemc("list " + quoted(dir.file("SHORT.DAT")));
+  const test::ToolRun listed = run_itemc("list " + quoted(dir.file("SHORT.DAT")));
   EXPECT_EQ(listed.status, 1);
   EXPECT_NE(listed.output.find("shorter than its record count says"), std::string::npos);
 

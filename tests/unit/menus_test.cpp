@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "tests/support/menu_texts.h"
 #include "shell/doorkit/ansi_codes.h"
 #include "shell/doorkit/scripted_kit.h"
 #include "shell/menus.h"
@@ -33,46 +34,6 @@ int count(const std::string& text, const std::string& what) {
   return n;
 }
 
-const char* const kMainMenuRows[] = {
-    "The battles have been raging between the realms for several months now,",
-    "and they are taking their toll.  Many warriors have fallen, but others",
-    "have learned to excell in this time of darkness.  Your realm is among",
-    "those seeking dominance, but it will take mighty warriors working",
-    "together to bring this land under the control of your realm!",
-    "B)ank courier",
-    "F)ind an enemy to battle!",
-    "S)end a message",
-    "T)alk with the Trader",
-    "V)isit with the locals",
-    "",
-    "C)heck your inventory",
-    "L)ist all Inter-BBS warriors",
-    "N)ew Telegram",
-    "O)thers on-line now",
-    "Q)uick heal",
-    "R)ecall the names of the top warriors",
-    "W)arriors in your realm",
-    "Y)our information",
-    "",
-    "J)ourney back",
-};
-
-const char* const kTownMenuRows[] = {
-    "You walk into the small town and are amazed by how light-hearted the mood",
-    "of the patrons is.  It is almost like they do not realize that the great",
-    "war is being fought throughout all of the realms. Or they have",
-    "simply grown accustomed to the constant fighting.  Either way, it is",
-    "a refreshing change.",
-    "",
-    "A)lliances",
-    "L)isten to the young woman",
-    "F)ind a terrorist",
-    "G)o to the church",
-    "T)alk with a Scribe",
-    "V)isit the conjurer",
-    "",
-    "W)alk back",
-};
 
 TEST(MainMenu, ShowsItsTextsToAnsiAndPlainCallers) {
   for (Graphics graphics : {Graphics::Ansi, Graphics::Plain}) {
@@ -81,8 +42,8 @@ TEST(MainMenu, ShowsItsTextsToAnsiAndPlainCallers) {
     door.kit->type("J");
     main_menu(door.visit);
     const VirtualScreen& screen = door.kit->screen();
-    for (int r = 1; r <= static_cast<int>(std::size(kMainMenuRows)); ++r) {
-      EXPECT_EQ(screen.row_utf8(r), kMainMenuRows[r - 1]) << "row " << r;
+    for (int r = 1; r <= static_cast<int>(test::kMainMenuRows.size()); ++r) {
+      EXPECT_EQ(screen.row_utf8(r), test::kMainMenuRows[r - 1]) << "row " << r;
     }
     EXPECT_EQ(door.kit->keys_left(), 0u);
   }
@@ -106,8 +67,8 @@ TEST(TownMenu, ShowsItsTextsToAnsiAndPlainCallers) {
     door.kit->type("W");
     town_menu(door.visit);
     const VirtualScreen& screen = door.kit->screen();
-    for (int r = 1; r <= static_cast<int>(std::size(kTownMenuRows)); ++r) {
-      EXPECT_EQ(screen.row_utf8(r), kTownMenuRows[r - 1]) << "row " << r;
+    for (int r = 1; r <= static_cast<int>(test::kTownMenuRows.size()); ++r) {
+      EXPECT_EQ(screen.row_utf8(r), test::kTownMenuRows[r - 1]) << "row " << r;
     }
     // The terrorist's line keeps its blank at the end.
     EXPECT_NE(strip_escape_sequences(door.kit->output()).find("F)ind a terrorist \n\r"), std::string::npos);
@@ -159,12 +120,11 @@ TEST(MainMenu, YourInformationAndTheBank) {
 TEST(MenuTables, KeysAreUniqueAndMatchTheirTexts) {
   const struct {
     std::span<const MenuChoice> choices;
-    const char* const* rows;
-    std::size_t row_count;
+    const std::vector<std::string>& rows;
     char leave;  // the menu loop's own key
   } menus[] = {
-      {main_menu_choices(), kMainMenuRows, std::size(kMainMenuRows), 'J'},
-      {town_menu_choices(), kTownMenuRows, std::size(kTownMenuRows), 'W'},
+      {main_menu_choices(), test::kMainMenuRows, 'J'},
+      {town_menu_choices(), test::kTownMenuRows, 'W'},
   };
   for (const auto& menu : menus) {
     std::set<char> keys;
@@ -173,8 +133,7 @@ TEST(MenuTables, KeysAreUniqueAndMatchTheirTexts) {
       EXPECT_TRUE(std::isupper(static_cast<unsigned char>(choice.key))) << choice.key;
     }
     std::set<char> named;
-    for (std::size_t r = 0; r < menu.row_count; ++r) {
-      const std::string row = menu.rows[r];
+    for (const std::string& row : menu.rows) {
       if (row.size() > 1 && row[1] == ')') named.insert(row[0]);
     }
     named.erase(menu.leave);

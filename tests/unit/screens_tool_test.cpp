@@ -11,6 +11,7 @@
 
 #include "shell/screen_library.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_dir.h"
 
 namespace kes {
@@ -18,25 +19,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int status = -1;
-  std::string output;
-};
-
-RunResult run_tool(const std::string& arguments) {
-  const std::string command = test::build_path("screenlib") + " " + arguments + " 2>/dev/null";
-  RunResult result;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[512];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+test::ToolRun run_tool(const std::string& arguments) {
+  return test::run_shell(test::build_path("screenlib") + " " + arguments + " 2>/dev/null");
 }
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const fs::path& path) { return test::shell_quoted(path.string()); }
 
 std::string read_file(const fs::path& path) { return test::read_file(path.string()); }
 void write_file(const fs::path& path, const std::string& bytes) { test::write_file(path.string(), bytes); }
@@ -52,19 +39,19 @@ TEST(ScreenlibTool, BuildsListsAndExtractsEveryScreen) {
   };
   for (const auto& [name, bytes] : files) write_file(fs::path(screens.path()) / name, bytes);
 
-  const RunResult built = run_tool("build " + quoted(fs::path(screens.path())) + " " + quoted(fs::path(libraries.path())));
+  const test::ToolRun built = run_tool("build " + quoted(fs::path(screens.path())) + " " + quoted(fs::path(libraries.path())));
   ASSERT_EQ(built.status, 0) << built.output;
   for (const char* library : {"KESSRIP.ART", "KESSANS.ART", "KESSASC.ART"})
     EXPECT_TRUE(fs::exists(fs::path(libraries.path()) / library)) << library;
 
-  const RunResult listed = run_tool("list " + quoted(fs::path(libraries.path()) / "KESSANS.ART"));
+  const test::ToolRun listed = run_tool("list " + quoted(fs::path(libraries.path()) / "KESSANS.ART"));
   EXPECT_EQ(listed.status, 0);
   EXPECT_EQ(listed.output,
             "KESVA001      3 lines      331 bytes\n"
             "KESVA002      1 lines       15 bytes\n");
 
   for (const char* library : {"KESSRIP.ART", "KESSANS.ART", "KESSASC.ART"}) {
-    const RunResult out = run_tool("extract " + quoted(fs::path(libraries.path()) / library) + " " + quoted(fs::path(extracted.path())));
+    const test::ToolRun out = run_tool("extract " + quoted(fs::path(libraries.path()) / library) + " " + quoted(fs::path(extracted.path())));
     EXPECT_EQ(out.status, 0) << library;
   }
   EXPECT_EQ(read_file(fs::path(extracted.path()) / "KESVA001.ANS"), files[0].second);
@@ -82,7 +69,7 @@ TEST(ScreenlibTool, RefusesBadInputWithoutWriting) {
 
   EXPECT_EQ(run_tool("").status, 2);
   EXPECT_EQ(run_tool("frobnicate").status, 2);
-  const RunResult help = run_tool("--help");
+  const test::ToolRun help = run_tool("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("screenlib build"), std::string::npos);
 

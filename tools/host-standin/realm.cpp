@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "store/bytes.h"
+#include "store/daily_info.h"
 #include "store/record_layout.h"
 #include "trade/item_list.h"
 #include "trade/item_record.h"
@@ -154,7 +155,7 @@ class Builder {
     const fs::path program = realm_.program_dir();
     std::vector<kes::Byte> day(2);
     kes::write_i16le(day.data(), kDemoGameDay);
-    if (!put(program / "CURRENT.DAY", day) || !put(program / "MAINDATE.DAT", today_mmddyy() + "\r\n") ||
+    if (!put(program / "CURRENT.DAY", day) || !put(program / "MAINDATE.DAT", kes::today_as_maintenance_date() + "\r\n") ||
         !put(program / "MAINTAIN.EXE", kMaintainScript)) {
       return false;
     }
@@ -188,15 +189,6 @@ std::string link_program(const RealmPaths& realm, const fs::path& binary) {
   fs::create_symlink(target, realm.program(), error);
   if (error) return "cannot link " + realm.program().string() + ": " + error.message();
   return {};
-}
-
-std::string today_mmddyy() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%m/%d/%y", &local);
-  return text;
 }
 
 }  // namespace standin

@@ -27,7 +27,5 @@ std::string create_realm(const RealmPaths& realm, const std::filesystem::path& s
 // Points the realm's program link at `binary` (made absolute).
 std::string link_program(const RealmPaths& realm, const std::filesystem::path& binary);
 
-// Today's date as the maintenance program writes it: local time, MM/DD/YY.
-std::string today_mmddyy();
 
 }  // namespace standin
