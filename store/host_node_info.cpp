@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 #include "store/text_case.h"
+#include "store/text_trim.h"
 
 namespace kes {
 namespace {
@@ -56,13 +57,6 @@ bool is_account_number(std::string_view text) {
   return digits > 0 && digits <= 5 && i == text.size();
 }
 
-std::string trim(std::string_view text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-  return std::string(text.substr(b, e - b));
-}
-
 }  // namespace
 
 std::optional<HostNodeInfo> parse_node_info(std::string_view text) {
@@ -72,8 +66,8 @@ std::optional<HostNodeInfo> parse_node_info(std::string_view text) {
   lines.resize(kInfoLines);
   info.account = static_cast<int>(decimal_prefix(lines[0]));
   info.terminal_level = static_cast<int>(decimal_prefix(lines[1]));
-  info.rip = to_upper_ascii(trim(lines[2])) == "RIP YES";
-  info.fairy = to_upper_ascii(trim(lines[3])) == "FAIRY YES";
+  info.rip = to_upper_ascii(trim_line(lines[2])) == "RIP YES";
+  info.fairy = to_upper_ascii(trim_line(lines[3])) == "FAIRY YES";
   info.minutes_left = static_cast<int>(decimal_prefix(lines[4]));
   if (info.minutes_left < 0) info.minutes_left = 0;
   info.alias = lines[5];
@@ -83,7 +77,7 @@ std::optional<HostNodeInfo> parse_node_info(std::string_view text) {
   info.line_speed = lines[9];
   info.port_speed = lines[10];
   info.status_line = lines[12];
-  info.clean_mode = to_upper_ascii(trim(lines[13])) == "CLEAN MODE ON";
+  info.clean_mode = to_upper_ascii(trim_line(lines[13])) == "CLEAN MODE ON";
   return info;
 }
 
@@ -116,7 +110,7 @@ std::string caller_name(const HostNodeInfo& info) {
 long caller_line_speed(const HostNodeInfo& info, bool third_argument) {
   const long line_speed = decimal_prefix(info.line_speed);
   const long port_speed = decimal_prefix(info.port_speed);
-  if ((line_speed == 0 && !third_argument) || trim(info.port_line) == "0") return 0;
+  if ((line_speed == 0 && !third_argument) || trim_line(info.port_line) == "0") return 0;
   return port_speed == 0 ? line_speed : port_speed;
 }
 

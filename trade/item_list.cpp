@@ -8,6 +8,7 @@
 
 #include "shell/cp437_text.h"
 #include "shell/doorkit/virtual_screen.h"
+#include "store/text_trim.h"
 
 namespace kes {
 
@@ -15,13 +16,6 @@ namespace {
 
 constexpr int kMaxRecords = std::numeric_limits<std::int16_t>::max();
 constexpr int kDescriptionLines = 6;
-
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
 
 std::string_view unquote(std::string_view value) {
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
@@ -63,12 +57,12 @@ class Parser {
   }
 
   void take_line(std::string_view line) {
-    line = trim(line);
+    line = kes::trim_line(line);
     if (line.empty() || line.front() == '#') return;
     const auto blank = line.find_first_of(" \t");
     const std::string_view key = line.substr(0, blank);
     const std::string_view value =
-        blank == std::string_view::npos ? std::string_view{} : trim(line.substr(blank));
+        blank == std::string_view::npos ? std::string_view{} : kes::trim_line(line.substr(blank));
     if (key == "treasure" || key == "special") {
       open_item(key, value);
     } else if (current_ == nullptr) {

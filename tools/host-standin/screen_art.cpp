@@ -8,6 +8,7 @@
 #include "shell/cp437_text.h"
 #include "shell/doorkit/ansi_codes.h"
 #include "shell/doorkit/colour_codes.h"
+#include "store/text_trim.h"
 
 namespace standin {
 
@@ -33,18 +34,6 @@ struct Picture {
   std::vector<std::string> rows;  // CP437 bytes
   bool present = false;
 };
-
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
-
-std::string_view trim_end(std::string_view text) {
-  const auto last = text.find_last_not_of(" \t\r");
-  return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
-}
 
 bool parse_range(std::string_view text, Range& range) {
   const auto dash = text.find('-');
@@ -79,13 +68,13 @@ class Compiler {
   }
 
   void take_line(std::string_view line) {
-    const std::string_view marker = trim(line);
+    const std::string_view marker = kes::trim_line(line);
     if (marker == "=== ans ===") {
       section_ = &ans_;
     } else if (marker == "=== asc ===") {
       section_ = &asc_;
     } else if (section_ != nullptr) {
-      add_row(trim_end(line));
+      add_row(kes::trim_line_end(line));
       return;
     } else if (!marker.empty() && marker.front() != '#') {
       add_rule(marker);
@@ -118,7 +107,7 @@ class Compiler {
     std::vector<std::string_view> parts;
     while (true) {
       const auto bar = text.find('|');
-      parts.push_back(trim(text.substr(0, bar)));
+      parts.push_back(kes::trim_line(text.substr(0, bar)));
       if (bar == std::string_view::npos) break;
       text = text.substr(bar + 1);
     }
@@ -129,7 +118,7 @@ class Compiler {
       const std::string_view part = parts[i];
       const auto blank = part.find(' ');
       const std::string_view key = part.substr(0, blank);
-      const std::string_view value = blank == std::string_view::npos ? std::string_view{} : trim(part.substr(blank));
+      const std::string_view value = blank == std::string_view::npos ? std::string_view{} : kes::trim_line(part.substr(blank));
       if (key == "glyphs") {
         const kes::Cp437Result glyphs = kes::utf8_to_cp437(value);
         if (!glyphs.bytes || glyphs.bytes->empty()) return fail("glyphs wants code page 437 characters");

@@ -10,6 +10,7 @@
 #include "shell/cp437_text.h"
 #include "store/player_store.h"
 #include "store/record_layout.h"
+#include "store/text_trim.h"
 
 namespace standin {
 
@@ -48,16 +49,9 @@ const RecordField* record_field(std::string_view key) {
   return nullptr;
 }
 
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
-
 std::vector<std::string_view> words(std::string_view text) {
   std::vector<std::string_view> out;
-  while (!(text = trim(text)).empty()) {
+  while (!(text = kes::trim_line(text)).empty()) {
     const auto blank = text.find_first_of(" \t");
     out.push_back(text.substr(0, blank));
     text = blank == std::string_view::npos ? std::string_view{} : text.substr(blank);
@@ -78,7 +72,7 @@ class Parser {
       std::size_t end = text.find('\n', start);
       if (end == std::string_view::npos) end = text.size();
       ++line_number_;
-      take_line(trim(text.substr(start, end - start)));
+      take_line(kes::trim_line(text.substr(start, end - start)));
       start = end + 1;
     }
     if (error_.empty() && list_.host_realm == 0) error_ = "no \"host realm\" line";
@@ -95,7 +89,7 @@ class Parser {
     const auto parts = words(line);
     const std::string_view key = parts[0];
     const auto blank = line.find_first_of(" \t");
-    const std::string_view value = blank == std::string_view::npos ? std::string_view{} : trim(line.substr(blank));
+    const std::string_view value = blank == std::string_view::npos ? std::string_view{} : kes::trim_line(line.substr(blank));
     long long number = 0;
     if (key == "host" && parts.size() == 3 && parts[1] == "realm" && to_number(parts[2], 1, 255, number)) {
       open_realm(static_cast<int>(number), true);
