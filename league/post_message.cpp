@@ -37,7 +37,7 @@ void append_local_record(Visit& visit, const std::string& path, std::string_view
   if (!file || !append_whole_record(file.fd(), record)) {
     visit.kit.printf("`bright red`ERROR: Couldn't create/open the Player's %d.MSG file\n\r",
                      visit.message.target_account);
-    visit.kit.log("ERROR: Couldn't create/open the Player's .MSG file");
+    visit.kit.log("ERROR: Couldn't create/open the Player's .MSG file\n\r");
   }
 }
 
@@ -46,7 +46,7 @@ void append_outbound_record(Visit& visit, std::string_view record) {
       open_handle_with_retry(visit.kit, visit.program_file("OUT/KESVAMSG.DAT"), kAppendFlags);
   if (!file || !append_whole_record(file.fd(), record)) {
     visit.kit.printf("`bright red`ERROR: Couldn't create/open the OUT\\KESVAMSG.DAT file\n\r");
-    visit.kit.log("ERROR: Couldn't create/open the OUT\\KESVAMSG.DAT file");
+    visit.kit.log("ERROR: Couldn't create/open the OUT\\KESVAMSG.DAT file\n\r");
   }
 }
 

@@ -114,6 +114,7 @@ constexpr TextKey kTextKeys[] = {
     {"ThisBBSAddress", &Settings::this_bbs_address},
     {"NETMAILDIR", &Settings::netmail_dir},
     {"INBOUNDDIR", &Settings::inbound_dir},
+    {"MaintainSHA256", &Settings::maintain_sha256},
 };
 
 }  // namespace

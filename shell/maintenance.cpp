@@ -1,7 +1,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -46,10 +45,6 @@ bool update_is_vouched_for(Visit& visit, const std::string& update_path) {
 }
 
 }  // namespace
-
-bool is_maintain_checksum_keyword(const std::string& keyword) {
-  return equal_ignoring_case(keyword, "MaintainSHA256");
-}
 
 std::string shell_quote(const std::string& text) {
   std::string quoted = "'";

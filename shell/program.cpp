@@ -7,8 +7,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <random>
 
 #include "shell/program_identity.h"
 #include "shell/startup.h"

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "config/config_editor.h"
-#include "mail/player_info.h"
 #include "mail/coordinator_view.h"
+#include "mail/player_info.h"
 #include "nodes/node_actions.h"
 #include "nodes/presence.h"
 #include "shell/background.h"
 #include "shell/menus.h"
+#include "shell/program.h"
 #include "shell/program_identity.h"
 #include "shell/screens.h"
 #include "shell/visit.h"
@@ -24,13 +25,6 @@ constexpr char kEnq = 5;
 constexpr int kProbeSleepMs = 500;
 const char* const kStatusLineTail = " - [F1]=User Info [F10]=Disable Status Line";
 
-// What the exit handlers need to know about how far the visit got.
-struct VisitRun {
-  bool warrior_loaded = false;
-};
-
-VisitRun g_run;
-
 void prepare_kit(Visit& visit, bool local_mode) {
   KitSetup& setup = visit.kit.setup();
   setup.program_name = kProgramName;
@@ -40,11 +34,7 @@ void prepare_kit(Visit& visit, bool local_mode) {
   setup.config_file = visit.paths.config_file;
   setup.local_mode = local_mode;
   setup.keyword_handler = [&visit](const std::string& keyword, const std::string& value) {
-    if (is_maintain_checksum_keyword(keyword)) {
-      visit.settings.maintain_sha256 = value;
-    } else {
-      apply_config_keyword(visit.settings, keyword, value);
-    }
+    apply_config_keyword(visit.settings, keyword, value);
   };
 }
 
@@ -122,7 +112,7 @@ void early_exit_handler(Visit& visit) {
   free_local_roster(visit);
   broadcast_node_action(visit, "LOGOFFNOW!", visit.player.plain_name.view());
   remove_node_files(visit);
-  if (g_run.warrior_loaded) {
+  if (visit.warrior_loaded) {
     if (line_dropped(visit)) visit.player.on_now = 0;
     save_caller_to_host(visit);
   }
@@ -199,8 +189,7 @@ void start_kit_for_visit(Visit& visit) {
   visit.slow_menus = false;
   visit.kit.start();
   if (!visit.kit.config().bbs_dir.empty()) {
-    visit.paths.host_dir = visit.kit.config().bbs_dir;
-    if (visit.paths.host_dir.back() != '/') visit.paths.host_dir += '/';
+    visit.paths.host_dir = with_trailing_slash(visit.kit.config().bbs_dir);
   }
   set_status_line(visit);
 }
@@ -216,7 +205,7 @@ void load_caller(Visit& visit) {
     visit.kit.exit(1, false);
     return;
   }
-  g_run.warrior_loaded = true;
+  visit.warrior_loaded = true;
   if (!write_presence(visit)) {
     visit.kit.printf("ERROR OPENING %s", presence_path(visit).c_str());
     visit.kit.exit(1, false);
@@ -226,7 +215,6 @@ void load_caller(Visit& visit) {
 }  // namespace
 
 int run_visit(Visit& visit) {
-  g_run = VisitRun{};
   // The caller's account is not known yet, so the host's OUT.<account> file
   // is left to the clean-up at exit.
   remove_node_files(visit, false);

@@ -15,8 +15,6 @@ int run_view_mode(Visit& visit);
 // Daily maintenance and the update of the maintenance program.
 void run_daily_maintenance(Visit& visit);
 void update_maintenance_program(Visit& visit);
-// The sysop's setting that vouches for an arriving maintenance program.
-bool is_maintain_checksum_keyword(const std::string& keyword);
 // `text` quoted for /bin/sh.
 std::string shell_quote(const std::string& text);
 

@@ -48,6 +48,8 @@ struct Visit {
   std::vector<ListingEntry> listing;
   bool slow_menus = false;
   bool special_mode = false;
+  // The caller's warrior came from the host's file; only then is it saved.
+  bool warrior_loaded = false;
   bool third_argument = false;
 
   // Path helpers.

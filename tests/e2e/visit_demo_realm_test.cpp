@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "shell/startup.h"
 #include "shell/doorkit/virtual_screen.h"
 #include "store/bytes.h"
 #include "store/daily_info.h"
@@ -26,15 +27,13 @@ namespace fs = std::filesystem;
 
 test::ToolRun run(const std::string& command) { return test::run_shell(command + " 2>&1"); }
 
-std::string quoted(const std::string& path) { return test::shell_quoted(path); }
-
 test::ToolRun standin(const std::string& arguments) {
   return run(test::build_path("host-standin") + " " + arguments);
 }
 
 test::ToolRun create_realm(const test::TempDir& dir) {
-  return standin("create " + quoted(dir.file("realm")) + " --sources " +
-                 quoted(test::source_path("demo-realm")) + " --program " + quoted(test::kessavar_binary()));
+  return standin("create " + shell_quote(dir.file("realm")) + " --sources " +
+                 shell_quote(test::source_path("demo-realm")) + " --program " + shell_quote(test::kessavar_binary()));
 }
 
 TEST(DemoRealm, HoldsEveryFileOfAReadyRealm) {
@@ -61,7 +60,7 @@ TEST(DemoRealm, HoldsEveryFileOfAReadyRealm) {
 
   // The maintenance stand-in runs and leaves the day's date.
   dir.write(program + "MAINDATE.DAT", "01/01/80\r\n");
-  EXPECT_EQ(run(quoted(dir.file(program + "MAINTAIN.EXE")) + " MAINTAIN").status, 0);
+  EXPECT_EQ(run(shell_quote(dir.file(program + "MAINTAIN.EXE")) + " MAINTAIN").status, 0);
   EXPECT_EQ(dir.read(program + "MAINDATE.DAT"), today_as_maintenance_date() + "\n");
 
   // The first warrior is the caller of the demo; his module record belongs to him.
@@ -171,8 +170,8 @@ TEST(DemoRealm, MistakesInTheSourcesAreNamed) {
     ASSERT_NE(at, std::string::npos) << c.replace;
     text.replace(at, std::string(c.replace).size(), c.with);
     dir.write(std::string("sources/") + c.file, text);
-    const test::ToolRun made = standin("create " + quoted(dir.file("realm")) + " --sources " + quoted(dir.file("sources")) +
-                                   " --program " + quoted(test::kessavar_binary()));
+    const test::ToolRun made = standin("create " + shell_quote(dir.file("realm")) + " --sources " + shell_quote(dir.file("sources")) +
+                                   " --program " + shell_quote(test::kessavar_binary()));
     EXPECT_EQ(made.status, 1);
     EXPECT_NE(made.output.find(c.message), std::string::npos) << made.output;
   }
@@ -181,13 +180,13 @@ TEST(DemoRealm, MistakesInTheSourcesAreNamed) {
 TEST(DemoRealm, CallerFilesForALocalCaller) {
   test::TempDir dir;
   ASSERT_EQ(create_realm(dir).status, 0);
-  const test::ToolRun caller = standin("caller " + quoted(dir.file("realm")) + " --account 1 --node 2 --plain --fairy");
+  const test::ToolRun caller = standin("caller " + shell_quote(dir.file("realm")) + " --account 1 --node 2 --plain --fairy");
   ASSERT_EQ(caller.status, 0) << caller.output;
   EXPECT_EQ(dir.read("realm/vesk/INFO.2"),
             "1\n1\nRIP NO\nFAIRY YES\n60\nMirela Thorn\nAnn\nSmith\n0\n0\n0\nINTERNAL\n"
             "VESK demo host, node 2\nCLEAN MODE OFF\n");
   EXPECT_NE(dir.read("realm/vesk/NODE2.DAT").find("\nLOCAL\n"), std::string::npos);
-  EXPECT_EQ(standin("caller " + quoted(dir.file("realm")) + " --account 9").status, 1);
+  EXPECT_EQ(standin("caller " + shell_quote(dir.file("realm")) + " --account 9").status, 1);
 }
 
 }  // namespace

@@ -3,9 +3,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-
-#include "shell/startup.h"
-
 namespace kes::test {
 
 ToolRun run_shell(const std::string& command) {
@@ -19,7 +16,5 @@ ToolRun run_shell(const std::string& command) {
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
-
-std::string shell_quoted(const std::string& path) { return shell_quote(path); }
 
 }  // namespace kes::test

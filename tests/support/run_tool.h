@@ -12,7 +12,5 @@ struct ToolRun {
 
 // Runs `command` with /bin/sh and collects its output.
 ToolRun run_shell(const std::string& command);
-// `path` in single quotes for the shell.
-std::string shell_quoted(const std::string& path);
 
 }  // namespace kes::test

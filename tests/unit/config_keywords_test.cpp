@@ -112,6 +112,7 @@ const ConfigCase kCases[] = {
        s.inbound_dir = "/var/in";
        s.this_bbs_address = "1:234/5.6";
      }},
+    {"maintenance checksum", {"maintainsha256 AB12cd"}, [](Settings& s) { s.maintain_sha256 = "AB12cd"; }},
     {"empty text", {"LEAGUE Q1", "LEAGUE"}, [](Settings&) {}},
     {"overlong text kept whole", {"LEAGUE " + kLongText}, [](Settings& s) { s.league = kLongText; }},
     // Lines that change nothing.

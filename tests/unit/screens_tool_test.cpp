@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/startup.h"
 #include "shell/screen_library.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/run_tool.h"
@@ -23,7 +24,7 @@ test::ToolRun run_tool(const std::string& arguments) {
   return test::run_shell(test::build_path("screenlib") + " " + arguments + " 2>/dev/null");
 }
 
-std::string quoted(const fs::path& path) { return test::shell_quoted(path.string()); }
+std::string quoted(const fs::path& path) { return shell_quote(path.string()); }
 
 std::string read_file(const fs::path& path) { return test::read_file(path.string()); }
 void write_file(const fs::path& path, const std::string& bytes) { test::write_file(path.string(), bytes); }
