@@ -1,6 +1,6 @@
 // CPU time a door spends waiting for a key with the real kit on a
-// pseudo-terminal. Target: under 0.1 s of CPU for 30 s of waiting for a key;
-// a menu's polling key wait (POLLTIME 50) has a budget of 0.3 s for 30 s.
+// pseudo-terminal. Target: under 0.1 s of CPU for 30 s of waiting for a key.
+// (The menus' polling key wait is measured by bench_menu_idle_cpu.)
 //
 //   bench_kit_wait_cpu [seconds]     (default 30)
 #include <fcntl.h>
@@ -18,11 +18,7 @@
 
 namespace {
 
-constexpr double kKeyTargetPer30s = 0.1;
-constexpr double kPollingTargetPer30s = 0.3;
-constexpr int kPollTimeMs = 50;  // the menus' default POLLTIME
-
-enum class Wait { Blocking, Polling };
+constexpr double kTargetPer30s = 0.1;
 
 void sleep_seconds(double seconds) {
   timespec left{static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
@@ -30,7 +26,7 @@ void sleep_seconds(double seconds) {
   }
 }
 
-[[noreturn]] void run_door(int master, const char* slave_name, Wait wait) {
+[[noreturn]] void run_door(int master, const char* slave_name) {
   close(master);  // only the caller's side holds it
   setsid();
   const int slave = open(slave_name, O_RDWR);
@@ -42,21 +38,14 @@ void sleep_seconds(double seconds) {
   kit->caller().minutes_left = 24 * 60;
   kit->caller().graphics = kes::Graphics::Ansi;
   kit->start();
-  if (wait == Wait::Blocking) {
-    kit->get_key(true);
-  } else {
-    for (;;) {
-      if (kit->get_key(false)) break;
-      kit->sleep_ms(kPollTimeMs);
-    }
-  }
+  kit->get_key(true);
   kit->exit(0, false);
   _exit(0);
 }
 
 double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
 
-bool measure(const char* label, Wait wait, double seconds) {
+bool measure(const char* label, double seconds) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
     std::perror("pseudo-terminal");
@@ -68,7 +57,7 @@ bool measure(const char* label, Wait wait, double seconds) {
     std::perror("fork");
     return false;
   }
-  if (child == 0) run_door(master, slave_name, wait);
+  if (child == 0) run_door(master, slave_name);
 
   sleep_seconds(seconds);
   close(master);  // the caller hangs up: the door ends through its carrier loss
@@ -87,10 +76,9 @@ bool measure(const char* label, Wait wait, double seconds) {
   }
   const double cpu = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
   const double per_30s = cpu * 30.0 / seconds;
-  const double target = wait == Wait::Blocking ? kKeyTargetPer30s : kPollingTargetPer30s;
-  const bool met = per_30s < target;
+  const bool met = per_30s < kTargetPer30s;
   std::printf("%-44s %6.1f s waited  CPU %.4f s  (%.4f s per 30 s, target < %.1f)  %s\n", label, seconds,
-              cpu, per_30s, target, met ? "OK" : "OVER");
+              cpu, per_30s, kTargetPer30s, met ? "OK" : "OVER");
   return met;
 }
 
@@ -100,7 +88,5 @@ int main(int argc, char** argv) {
   double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
   if (seconds <= 0) seconds = 30.0;
   std::printf("Door kit: CPU used while waiting for a key on a pseudo-terminal\n");
-  const bool blocking = measure("get_key(true), no key", Wait::Blocking, seconds);
-  const bool polling = measure("get_key(false) + sleep_ms(50) loop, no key", Wait::Polling, seconds);
-  return blocking && polling ? 0 : 1;
+  return measure("get_key(true), no key", seconds) ? 0 : 1;
 }

@@ -123,9 +123,10 @@ bool measure(const IdleScene& scene, int seconds) {
     return false;
   }
   const double used = *after - *before;
+  const bool met = used * 30.0 / wall < kTargetSeconds;
   std::printf("%s: %.3f s of CPU in %.1f s idle (target under %.1f s for 30 s) %s\n", scene.what.c_str(),
-              used, wall, kTargetSeconds, used * 30.0 / wall < kTargetSeconds ? "OK" : "OVER");
-  return true;
+              used, wall, kTargetSeconds, met ? "OK" : "OVER");
+  return met;
 }
 
 }  // namespace
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
   kes::test::RealmFixture realm;
   realm.make_ready_realm("1");
   realm.write_config("POLLTIME 50\n");
-  bool all_ran = true;
-  for (const kes::IdleScene& scene : kes::scenes(realm)) all_ran = kes::measure(scene, seconds) && all_ran;
-  return all_ran ? 0 : 1;
+  bool all_met = true;
+  for (const kes::IdleScene& scene : kes::scenes(realm)) all_met = kes::measure(scene, seconds) && all_met;
+  return all_met ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 #include "store/text_case.h"
+#include "store/decimal_text.h"
 
 namespace kes {
 
@@ -88,27 +89,27 @@ struct SettingKeyword {
 
 constexpr SettingKeyword kSettingKeywords[] = {
     {"Tourney_Length",
-     [](LeagueSettings& s, std::string_view v) { s.tourney_length = low_16_bits(read_league_decimal(v)); }},
+     [](LeagueSettings& s, std::string_view v) { s.tourney_length = low_16_bits(read_decimal_prefix(v)); }},
     {"Max_Resurrections",
-     [](LeagueSettings& s, std::string_view v) { s.max_resurrections = low_8_bits(read_league_decimal(v)); }},
+     [](LeagueSettings& s, std::string_view v) { s.max_resurrections = low_8_bits(read_decimal_prefix(v)); }},
     {"Max_Human_Fights",
-     [](LeagueSettings& s, std::string_view v) { s.max_human_fights = low_8_bits(read_league_decimal(v)); }},
+     [](LeagueSettings& s, std::string_view v) { s.max_human_fights = low_8_bits(read_decimal_prefix(v)); }},
     {"Max_Forest_Fights",
-     [](LeagueSettings& s, std::string_view v) { s.max_forest_fights = low_8_bits(read_league_decimal(v)); }},
+     [](LeagueSettings& s, std::string_view v) { s.max_forest_fights = low_8_bits(read_decimal_prefix(v)); }},
     {"Max_InterBBS_Fights",
-     [](LeagueSettings& s, std::string_view v) { s.max_interbbs_fights = low_8_bits(read_league_decimal(v)); }},
+     [](LeagueSettings& s, std::string_view v) { s.max_interbbs_fights = low_8_bits(read_decimal_prefix(v)); }},
     {"Max_Gold_Transferred",
-     [](LeagueSettings& s, std::string_view v) { s.max_gold_transferred = read_league_decimal(v); }},
+     [](LeagueSettings& s, std::string_view v) { s.max_gold_transferred = read_decimal_prefix(v); }},
     {"Max_Gems_Transferred",
-     [](LeagueSettings& s, std::string_view v) { s.max_gems_transferred = low_16_bits(read_league_decimal(v)); }},
+     [](LeagueSettings& s, std::string_view v) { s.max_gems_transferred = low_16_bits(read_decimal_prefix(v)); }},
     {"Max_Inventory_Transferred",
      [](LeagueSettings& s, std::string_view v) {
-       s.max_inventory_transferred = low_8_bits(read_league_decimal(v));
+       s.max_inventory_transferred = low_8_bits(read_decimal_prefix(v));
      }},
-    {"Min_Army_Cost", [](LeagueSettings& s, std::string_view v) { s.min_army_cost = read_league_decimal(v); }},
+    {"Min_Army_Cost", [](LeagueSettings& s, std::string_view v) { s.min_army_cost = read_decimal_prefix(v); }},
     {"Army_Cost_Per_Player",
-     [](LeagueSettings& s, std::string_view v) { s.army_cost_per_player = read_league_decimal(v); }},
-    {"Max_Army_Cost", [](LeagueSettings& s, std::string_view v) { s.max_army_cost = read_league_decimal(v); }},
+     [](LeagueSettings& s, std::string_view v) { s.army_cost_per_player = read_decimal_prefix(v); }},
+    {"Max_Army_Cost", [](LeagueSettings& s, std::string_view v) { s.max_army_cost = read_decimal_prefix(v); }},
     {"Courier_Percentage",
      [](LeagueSettings& s, std::string_view v) { s.courier_percentage = read_league_fraction(v) / 100.0f; }},
     {"Check_For_Cheating",
@@ -172,25 +173,6 @@ std::vector<std::string> read_league_lines(std::FILE* file) {
   return lines;
 }
 
-std::int32_t read_league_decimal(std::string_view text) {
-  text = skip_blanks(text);
-  bool negative = false;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-  }
-  std::int64_t value = 0;
-  constexpr std::int64_t kLimit = std::int64_t{1} << 32;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    if (value < kLimit) value = value * 10 + (c - '0');
-  }
-  if (negative) value = -value;
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(value);
-}
-
 std::uint8_t find_own_realm_number(const std::vector<std::string>& lines,
                                    std::string_view address) {
   bool own_line_seen = false;
@@ -205,7 +187,7 @@ std::uint8_t find_own_realm_number(const std::vector<std::string>& lines,
     if (line.find("LinkNumber") == std::string_view::npos) continue;
     const std::string_view second_word =
         first_word(skip_blanks(line.substr(first_word(line).size())));
-    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(read_league_decimal(second_word)));
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(read_decimal_prefix(second_word)));
   }
   return 0;
 }
@@ -226,7 +208,7 @@ int apply_league_lines(const std::vector<std::string>& lines, LeagueTable& table
         table.links.back().link_name = std::string(line.value.substr(0, kLinkNameLength));
       }
     } else if (equal_ignoring_case(line.keyword, "LinkNumber")) {
-      if (current_realm_kept) table.links.back().link_number = low_16_bits(read_league_decimal(line.value));
+      if (current_realm_kept) table.links.back().link_number = low_16_bits(read_decimal_prefix(line.value));
     } else {
       apply_setting(table.settings, line);
     }

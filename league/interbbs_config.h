@@ -23,10 +23,6 @@ constexpr std::size_t kLinkNameLength = 20;
 // is dropped rather than read as a line of its own.
 std::vector<std::string> read_league_lines(std::FILE* file);
 
-// A decimal integer as the league file writes it: leading blanks and tabs,
-// an optional sign, digits; anything else ends it; no digits gives 0. Values
-// beyond 32 bits stop at the nearest 32-bit limit.
-std::int32_t read_league_decimal(std::string_view text);
 
 // This realm's number: the second word of the first line holding
 // "LinkNumber" after the first line holding both "LinkWith" and `address`

@@ -6,6 +6,7 @@
 
 #include "shell/settings.h"
 #include "store/text_case.h"
+#include "store/decimal_text.h"
 
 namespace kes {
 
@@ -29,17 +30,6 @@ bool read_decimal(std::string_view text, AddDigit add_digit) {
 }
 
 }  // namespace
-
-// Saturates instead of overflowing: a sysop's 99999999999 means "as much as
-// possible", not whatever a wrapped register happens to hold.
-int read_config_number(std::string_view text) {
-  std::int64_t magnitude = 0;
-  const bool negative = read_decimal(text, [&](int digit) {
-    magnitude = std::min<std::int64_t>(magnitude * 10 + digit, std::int64_t{INT_MAX} + 1);
-  });
-  const std::int64_t value = negative ? -magnitude : std::min<std::int64_t>(magnitude, INT_MAX);
-  return static_cast<int>(value);
-}
 
 // The daily limits keep the low byte of the number as typed, exactly, however
 // long it is: only the value modulo 256 is ever needed.
@@ -121,9 +111,9 @@ constexpr TextKey kTextKeys[] = {
 
 void apply_config_keyword(Settings& settings, const std::string& keyword, const std::string& value) {
   if (equal_ignoring_case(keyword, "Total_Nodes")) {
-    settings.total_nodes = read_config_number(value);
+    settings.total_nodes = read_decimal_prefix(value);
   } else if (equal_ignoring_case(keyword, "POLLTIME")) {
-    settings.poll_time = read_config_number(value);
+    settings.poll_time = read_decimal_prefix(value);
   } else if (equal_ignoring_case(keyword, "Multitasker")) {
     settings.multitasker = read_multitasker(value);
   }

@@ -10,6 +10,8 @@
 #include "shell/screens.h"
 #include "shell/visit.h"
 #include "store/player_store.h"
+#include "store/text_case.h"
+#include "store/decimal_text.h"
 
 namespace kes {
 
@@ -30,7 +32,8 @@ constexpr std::string_view kNotEnoughGems =
     "You must have enough gems on hand, and the amount can not be zero.";
 constexpr std::string_view kPressAnyKey = "Press any key to continue";
 
-bool has_windows(Visit& visit) { return visit.kit.has_ansi() || visit.kit.has_rip(); }
+// RIP callers have ANSI too.
+bool has_windows(Visit& visit) { return visit.kit.has_ansi(); }
 
 // Position 0 puts the window at rows 10 to 13, any other at rows 20 to 23.
 int window_top(int position) { return position == 0 ? 10 : 20; }
@@ -45,11 +48,7 @@ void print_at(Visit& visit, int row, std::string_view text) {
   visit.kit.print(text);
 }
 
-bool is_any(std::string_view choices) {
-  return choices.size() == 3 && std::toupper(static_cast<unsigned char>(choices[0])) == 'A' &&
-         std::toupper(static_cast<unsigned char>(choices[1])) == 'N' &&
-         std::toupper(static_cast<unsigned char>(choices[2])) == 'Y';
-}
+bool is_any(std::string_view choices) { return equal_ignoring_case(choices, "ANY"); }
 
 // The key wait returns upper case; choices written in lower case still match.
 bool is_choice(int key, std::string_view choices) {
@@ -65,15 +64,6 @@ int wait_for_choice(Visit& visit, std::string_view choices) {
     const int key = key_wait(visit);
     if (is_choice(key, choices)) return key;
   }
-}
-
-std::int32_t decimal_value(std::string_view digits) {
-  std::int32_t value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') break;
-    value = value * 10 + (c - '0');
-  }
-  return value;
 }
 
 // Shows the prompt's lines in a window (ANSI and RIP callers) or over a
@@ -110,7 +100,7 @@ std::int32_t read_amount(Visit& visit, std::string_view line1, std::string_view 
   const std::string typed = in_prompt_box(visit, "Enter an Amount", 0, line1, line2, [&](bool) {
     return visit.kit.input_string(kAmountDigits, '0', '9');
   });
-  return decimal_value(typed);
+  return read_decimal_prefix(typed);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "shell/screen_library.h"
+#include "store/text_case.h"
 
 #include <algorithm>
 #include <cctype>
@@ -119,12 +120,7 @@ std::string_view screen_file_extension(LibraryKind kind) {
 std::optional<LibraryKind> kind_of_extension(std::string_view extension) {
   for (LibraryKind kind : kLibraryKinds) {
     const std::string_view known = screen_file_extension(kind);
-    if (extension.size() == known.size() &&
-        std::equal(extension.begin(), extension.end(), known.begin(), [](char a, char b) {
-          return std::toupper(static_cast<unsigned char>(a)) == b;
-        })) {
-      return kind;
-    }
+    if (equal_ignoring_case(extension, known)) return kind;
   }
   return std::nullopt;
 }
@@ -199,8 +195,7 @@ LibraryBuild build_screen_library(LibraryKind kind, const std::vector<LibraryScr
   std::string library;
   std::vector<std::string> names_seen;
   for (const LibraryScreen& screen : screens) {
-    std::string upper_name = screen.name;
-    for (char& c : upper_name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper_name = to_upper_ascii(screen.name);
     if (std::find(names_seen.begin(), names_seen.end(), upper_name) != names_seen.end()) {
       build.errors.push_back(describe(screen, kind) + ": another screen has the same name");
       continue;

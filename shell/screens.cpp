@@ -96,7 +96,7 @@ bool show_screen(Visit& visit, const std::string& name) {
   bool shown = false;
   if (is_plain_name(name)) {
     if (visit.kit.has_rip()) shown = show_screen_of_kind(visit, name, LibraryKind::Rip);
-    if (!shown && (visit.kit.has_ansi() || visit.kit.has_rip()))
+    if (!shown && visit.kit.has_ansi())
       shown = show_screen_of_kind(visit, name, LibraryKind::Ans);
     if (!shown) shown = show_screen_of_kind(visit, name, LibraryKind::Asc);
   }

@@ -57,7 +57,6 @@ void apply_config_keyword(Settings& settings, const std::string& keyword, const 
 
 // A number value: leading blanks, an optional sign, digits; anything else ends
 // it and no digits give 0. Out-of-range values saturate.
-int read_config_number(std::string_view text);
 // A daily limit: the number modulo 256 as a signed byte (300 gives 44).
 std::int8_t read_config_byte(std::string_view text);
 

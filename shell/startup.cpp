@@ -171,14 +171,7 @@ void test_terminal(Visit& visit) {
 }
 
 void reset_daily_counters_on_new_host_day(PlayerRecord& player) {
-  if (player.day_seen != player.host_day) {
-    player.fights_today = 0;
-    player.gold_sent_today = 0;
-    player.gems_sent_today = 0;
-    player.items_sent_today = 0;
-    player.resurrections_today = 0;
-  }
-  player.day_seen = player.host_day;
+  if (player.day_seen != player.host_day) start_new_day(player);
 }
 
 void start_kit_for_visit(Visit& visit) {

@@ -10,6 +10,7 @@
 #include <vector>
 #include "store/text_case.h"
 #include "store/text_trim.h"
+#include "store/decimal_text.h"
 
 namespace kes {
 namespace {
@@ -35,19 +36,6 @@ std::vector<std::string> split_lines(std::string_view text, bool& crlf) {
   return lines;
 }
 
-// Decimal prefix: leading blanks, optional sign, digits; anything else ends it.
-long decimal_prefix(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long value = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-    if (value < 100000000L) value = value * 10 + (text[i] - '0');
-  }
-  return negative ? -value : value;
-}
-
 bool is_account_number(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
@@ -64,11 +52,11 @@ std::optional<HostNodeInfo> parse_node_info(std::string_view text) {
   std::vector<std::string> lines = split_lines(text, info.crlf);
   if (lines.empty() || !is_account_number(lines[0])) return std::nullopt;
   lines.resize(kInfoLines);
-  info.account = static_cast<int>(decimal_prefix(lines[0]));
-  info.terminal_level = static_cast<int>(decimal_prefix(lines[1]));
+  info.account = static_cast<int>(read_decimal_prefix(lines[0]));
+  info.terminal_level = static_cast<int>(read_decimal_prefix(lines[1]));
   info.rip = to_upper_ascii(trim_line(lines[2])) == "RIP YES";
   info.fairy = to_upper_ascii(trim_line(lines[3])) == "FAIRY YES";
-  info.minutes_left = static_cast<int>(decimal_prefix(lines[4]));
+  info.minutes_left = static_cast<int>(read_decimal_prefix(lines[4]));
   if (info.minutes_left < 0) info.minutes_left = 0;
   info.alias = lines[5];
   info.first_name = lines[6];
@@ -108,8 +96,8 @@ std::string caller_name(const HostNodeInfo& info) {
 }
 
 long caller_line_speed(const HostNodeInfo& info, bool third_argument) {
-  const long line_speed = decimal_prefix(info.line_speed);
-  const long port_speed = decimal_prefix(info.port_speed);
+  const long line_speed = read_decimal_prefix(info.line_speed);
+  const long port_speed = read_decimal_prefix(info.port_speed);
   if ((line_speed == 0 && !third_argument) || trim_line(info.port_line) == "0") return 0;
   return port_speed == 0 ? line_speed : port_speed;
 }

@@ -239,12 +239,16 @@ void apply_new_record_values(PlayerRecord& record, std::string_view first_descri
   set_line(record.description[0], first_description);
   set_line(record.death_line, kNewDeathLine);
   set_line(record.kill_line, kNewKillLine);
-  record.day_seen = record.host_day;
+  start_new_day(record);
+}
+
+void start_new_day(PlayerRecord& record) {
   record.fights_today = 0;
   record.gold_sent_today = 0;
   record.gems_sent_today = 0;
   record.items_sent_today = 0;
   record.resurrections_today = 0;
+  record.day_seen = record.host_day;
 }
 
 int load_player_record(Visit& visit, PlayerRecord& record, int account, int mode) {

@@ -57,5 +57,7 @@ bool is_non_player(const PlayerRecord& record);
 // first description line, the standard death and kill lines, the day
 // counters at 0 and day_seen = host_day. record_day is left as it is.
 void apply_new_record_values(PlayerRecord& record, std::string_view first_description);
+// The day counters start afresh on the warrior's host day.
+void start_new_day(PlayerRecord& record);
 
 }  // namespace kes

@@ -8,6 +8,7 @@
 #include "shell/screens.h"
 #include "shell/visit.h"
 #include "store/player_store.h"
+#include "store/decimal_text.h"
 
 namespace kes {
 
@@ -77,7 +78,7 @@ void show_courier_greeting(Visit& visit) {
 
 std::int64_t read_amount(Visit& visit) {
   const std::string typed = visit.kit.input_string(9, '0', '9');
-  return std::strtoll(typed.c_str(), nullptr, 10);
+  return read_decimal_prefix(typed);
 }
 
 void save_player(Visit& visit) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "league/interbbs_config.h"
+#include "store/decimal_text.h"
 
 namespace kes {
 namespace {
@@ -235,12 +236,12 @@ TEST(LeagueFileReading, NulEndsTheLine) {
 }
 
 TEST(LeagueDecimal, ReadsLikeTheLeagueFile) {
-  EXPECT_EQ(read_league_decimal("  42"), 42);
-  EXPECT_EQ(read_league_decimal("-7x"), -7);
-  EXPECT_EQ(read_league_decimal("+3"), 3);
-  EXPECT_EQ(read_league_decimal("x3"), 0);
-  EXPECT_EQ(read_league_decimal(""), 0);
-  EXPECT_EQ(read_league_decimal(std::string(400, '9')), 2147483647);
+  EXPECT_EQ(read_decimal_prefix("  42"), 42);
+  EXPECT_EQ(read_decimal_prefix("-7x"), -7);
+  EXPECT_EQ(read_decimal_prefix("+3"), 3);
+  EXPECT_EQ(read_decimal_prefix("x3"), 0);
+  EXPECT_EQ(read_decimal_prefix(""), 0);
+  EXPECT_EQ(read_decimal_prefix(std::string(400, '9')), 2147483647);
 }
 
 }  // namespace

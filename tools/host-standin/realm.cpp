@@ -18,6 +18,7 @@
 #include "trade/item_record.h"
 #include "tools/host-standin/screen_art.h"
 #include "tools/host-standin/warrior_list.h"
+#include "shell/program_identity.h"
 
 namespace standin {
 
@@ -166,7 +167,7 @@ class Builder {
     const fs::path host = realm_.host_dir();
     const std::string add_on = "; VESK add-on modules: the program line, then the menu line\n" +
                                realm_.program_dir().string() + "/KESSAVAR.EXE * " + host.string() + "/\n" +
-                               "`!Kessavar`3:`!B`3attle with `!O`3ther `!R`3ealms\n";
+                               kes::kAddOnMenuTitle + "\n";
     return put(host / "LOGNOW.TXT", "") && put(host / "3RDPARTY.DAT", add_on);
   }
 

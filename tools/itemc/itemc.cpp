@@ -15,6 +15,7 @@
 
 #include "trade/item_list.h"
 #include "trade/item_record.h"
+#include "store/text_case.h"
 
 namespace {
 
@@ -74,9 +75,7 @@ int build(const fs::path& list_path, const fs::path& directory) {
 }
 
 bool names_special_file(const fs::path& path) {
-  std::string name = path.filename().string();
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name.rfind("SPECIAL", 0) == 0;
+  return kes::to_upper_ascii(path.filename().string()).rfind("SPECIAL", 0) == 0;
 }
 
 int list(const fs::path& path) {

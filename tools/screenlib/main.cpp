@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "shell/screen_library.h"
+#include "store/text_case.h"
 
 namespace fs = std::filesystem;
 
@@ -48,11 +49,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::optional<std::string> read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -81,7 +77,7 @@ bool write_file_replacing(const fs::path& path, std::string_view bytes) {
 }
 
 std::optional<LibraryKind> kind_of_library(const fs::path& library) {
-  const std::string name = upper(library.filename().string());
+  const std::string name = kes::to_upper_ascii(library.filename().string());
   for (LibraryKind kind : kLibraryKinds) {
     const std::string ending = std::string(screen_file_extension(kind)).substr(1) + ".ART";
     if (name.size() >= ending.size() && name.ends_with(ending)) return kind;
@@ -108,7 +104,7 @@ int build(const fs::path& screen_folder, const fs::path& library_folder) {
       ++failures;
       continue;
     }
-    screens[*kind].push_back({upper(entry.path().stem().string()), *bytes});
+    screens[*kind].push_back({kes::to_upper_ascii(entry.path().stem().string()), *bytes});
   }
 
   std::map<LibraryKind, std::string> libraries;
@@ -173,7 +169,7 @@ int extract(const fs::path& library, const fs::path& folder, const std::vector<s
   int failures = 0;
   std::vector<std::string> found;
   for (const LibrarySection& section : *sections) {
-    const std::string name = upper(section.name);
+    const std::string name = kes::to_upper_ascii(section.name);
     if (!names.empty() && std::find(names.begin(), names.end(), name) == names.end()) continue;
     if (std::find(found.begin(), found.end(), name) != found.end()) continue;  // the program shows the first
     found.push_back(name);
@@ -236,7 +232,7 @@ int run(const std::vector<std::string>& args) {
     }
     if (operands.size() < 2) return usage_error("extract takes a library and a folder");
     std::vector<std::string> names;
-    for (std::size_t i = 2; i < operands.size(); ++i) names.push_back(upper(operands[i]));
+    for (std::size_t i = 2; i < operands.size(); ++i) names.push_back(kes::to_upper_ascii(operands[i]));
     return extract(operands[0], operands[1], names, force);
   }
   return usage_error(("unknown command \"" + command + "\"").c_str());
