@@ -13,6 +13,7 @@
 #include "store/open_retry.h"
 #include "store/player_store.h"
 #include "store/record_layout.h"
+#include "store/record_io.h"
 
 namespace kes {
 
@@ -69,9 +70,9 @@ int host_account_count(Visit& visit) {
   if (!file_exists(path)) return 0;
   FileHandle file = open_handle_with_retry(visit.kit, path, O_RDONLY);
   if (!file) return 0;
-  struct stat status{};
-  if (::fstat(file.fd(), &status) != 0) return 0;
-  return static_cast<int>(std::min<off_t>(status.st_size / static_cast<off_t>(kWarriorRecordSize), 32768));
+  const std::optional<long> length = file_length(file.fd());
+  if (!length) return 0;
+  return static_cast<int>(std::min<long>(*length / static_cast<long>(kWarriorRecordSize), 32768));
 }
 
 // The local record does not name its addressee, so one encoding serves

@@ -9,6 +9,7 @@
 #include "shell/program_identity.h"
 #include "shell/visit.h"
 #include "store/open_retry.h"
+#include "store/bytes.h"
 
 namespace kes {
 namespace {
@@ -46,9 +47,7 @@ bool write_presence(Visit& visit) {
   std::array<unsigned char, kPresenceRecordSize> record{};
   put_text(record, 0, 21, visit.player.plain_name.view());
   put_text(record, 21, 40, kProgramName);
-  const auto account = static_cast<std::uint16_t>(visit.node_info.account);
-  record[61] = static_cast<unsigned char>(account & 0xFF);
-  record[62] = static_cast<unsigned char>(account >> 8);
+  write_u16le(record.data() + 61, static_cast<std::uint16_t>(visit.node_info.account));
   const bool written = std::fwrite(record.data(), record.size(), 1, file.get()) == 1;
   return written && std::fflush(file.get()) == 0;
 }

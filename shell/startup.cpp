@@ -17,6 +17,7 @@
 #include "shell/visit.h"
 #include "store/open_retry.h"
 #include "store/player_checks.h"
+#include "shell/doorkit/file_text.h"
 
 namespace kes {
 namespace {
@@ -64,7 +65,7 @@ void read_host_node_files(Visit& visit, KitSetup& setup) {
       break;
   }
   const std::string node_path = visit.paths.info_dir + "NODE" + visit.paths.node + ".DAT";
-  const std::optional<std::string> node_text = read_text_file(node_path);
+  const std::optional<std::string> node_text = read_file_prefix(node_path, kNodeFileLimit);
   if (!node_text) fail_before_start("ERROR OPENING %s\n\r\a", node_path);
 
   visit.node_info = result.info;

@@ -57,10 +57,5 @@ inline bool read_i16le_at(std::span<const Byte> bytes, std::size_t offset, std::
   value = read_i16le(bytes.data() + offset);
   return true;
 }
-inline bool read_i32le_at(std::span<const Byte> bytes, std::size_t offset, std::int32_t& value) {
-  if (offset > bytes.size() || bytes.size() - offset < 4) return false;
-  value = read_i32le(bytes.data() + offset);
-  return true;
-}
 
 }  // namespace kes

@@ -5,6 +5,7 @@
 #include "shell/visit.h"
 #include "store/bytes.h"
 #include "store/open_retry.h"
+#include "store/record_io.h"
 
 namespace kes {
 
@@ -40,8 +41,7 @@ long block_offset(int account) { return static_cast<long>(kDailyBlockSize) * acc
 // The caller's stored block; all zero when the file ends before it.
 DailyInfo read_stored_block(std::FILE* file, int account) {
   std::array<std::uint8_t, kDailyBlockSize> bytes{};
-  if (account < 0 || std::fseek(file, block_offset(account), SEEK_SET) != 0) return DailyInfo{};
-  if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) return DailyInfo{};
+  if (account < 0 || !read_exact_at(file, block_offset(account), bytes)) return DailyInfo{};
   return decode_daily_block(bytes);
 }
 
@@ -94,8 +94,7 @@ void write_daily_info(Visit& visit) {
     return;
   }
   const auto bytes = encode_daily_block(visit.daily);
-  if (std::fseek(file.get(), block_offset(visit.player.account), SEEK_SET) != 0 ||
-      std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+  if (!write_all_at(file.get(), block_offset(visit.player.account), bytes)) {
     visit.kit.logf("ERROR: Reading/Writing %s", path.c_str());
   }
 }

@@ -31,7 +31,6 @@ struct FixedText {
     bytes[N] = '\0';
   }
   void clear() { bytes[0] = '\0'; }
-  static constexpr std::size_t capacity() { return N; }
 };
 
 }  // namespace kes

@@ -1,7 +1,5 @@
 #include "store/host_node_info.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -11,6 +9,8 @@
 #include "store/text_case.h"
 #include "store/text_trim.h"
 #include "store/decimal_text.h"
+#include "store/open_retry.h"
+#include "shell/doorkit/file_text.h"
 
 namespace kes {
 namespace {
@@ -71,12 +71,11 @@ std::optional<HostNodeInfo> parse_node_info(std::string_view text) {
 
 NodeInfoResult read_node_info(const std::string& path) {
   NodeInfoResult result;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
+  if (!file_exists(path)) {
     result.error = NodeInfoError::Missing;
     return result;
   }
-  std::optional<std::string> text = read_text_file(path);
+  std::optional<std::string> text = read_file_prefix(path, kNodeFileLimit);
   if (!text) {
     result.error = NodeInfoError::Unreadable;
     return result;
@@ -140,15 +139,5 @@ NodePort parse_node_file(std::string_view text) {
   return port;
 }
 
-std::optional<std::string> read_text_file(const std::string& path, std::size_t limit) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text;
-  text.resize(limit);
-  in.read(text.data(), static_cast<std::streamsize>(limit));
-  if (in.bad()) return std::nullopt;
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  return text;
-}
 
 }  // namespace kes

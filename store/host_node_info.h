@@ -56,7 +56,7 @@ struct NodePort {
 };
 NodePort parse_node_file(std::string_view text);
 
-// Reads a whole small text file; nullopt when it cannot be opened.
-std::optional<std::string> read_text_file(const std::string& path, std::size_t limit = 1 << 20);
+// The host's node files are small; more than this is not read.
+constexpr std::size_t kNodeFileLimit = 1 << 20;
 
 }  // namespace kes

@@ -34,11 +34,6 @@ std::optional<std::size_t> read_up_to(int fd, std::span<Byte> bytes) {
   return done;
 }
 
-std::optional<long> file_length(std::FILE* file) {
-  std::fflush(file);
-  return file_length(fileno(file));
-}
-
 std::optional<long> file_length(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return std::nullopt;

@@ -20,7 +20,6 @@ bool write_all_at(std::FILE* file, long offset, std::span<const Byte> bytes);
 // reads; the count read, or nothing on an error.
 std::optional<std::size_t> read_up_to(int fd, std::span<Byte> bytes);
 // The length of an open file.
-std::optional<long> file_length(std::FILE* file);
 std::optional<long> file_length(int fd);
 // The whole content of an open descriptor from its start.
 std::optional<std::vector<Byte>> read_whole_file(int fd);

@@ -10,6 +10,7 @@
 #include "shell/doorkit/config_reader.h"
 #include "shell/doorkit/output_encoding.h"
 #include "shell/doorkit/scripted_kit.h"
+#include "shell/doorkit/file_text.h"
 
 namespace kes {
 namespace {
@@ -413,11 +414,9 @@ template <class I>
 bool BasicKit<I>::send_file(const std::string& path) {
   ensure_started();
   check_line();
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  std::string bytes(kLargestSentFile, '\0');
-  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  std::optional<std::string> read = read_file_prefix(path, kLargestSentFile);
+  if (!read) return false;
+  std::string& bytes = *read;
   // DOS text files end at Ctrl-Z; what follows (a SAUCE record) is no picture.
   bytes.resize(std::min(bytes.find(kDosEndOfFile), bytes.size()));
   display(bytes);
@@ -450,11 +449,6 @@ bool BasicKit<I>::pump_line(int timeout_ms) {
 template <class I>
 int BasicKit<I>::next_key(bool wait) {
   for (;;) {
-    if (!keys_.empty()) {
-      const int key = keys_.front();
-      keys_.pop_front();
-      return key;
-    }
     int key = decoder_.next(line_->now_ms());
     if (key != kKeyNone) return key;
     if (line_dead_) {
@@ -503,7 +497,6 @@ void BasicKit<I>::clear_key_buffer() {
   for (int reads = 0; reads < kMostReadsWhenClearing && pump_line(0); ++reads) {
   }
   decoder_.reset();
-  keys_.clear();
   line_->input_cleared();
   check_line();
 }

@@ -5,7 +5,6 @@
 
 #include <cstdarg>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,7 +82,6 @@ class BasicKit : public Interface {
   const VirtualScreen& shadow() const { return shadow_; }
   const KitSetup& kit_setup() const { return setup_; }
   int exit_callbacks_run() const { return before_exit_runs_; }
-  bool ended() const { return ended_; }
   // Whether the wire gets UTF-8 instead of code page 437 (decided at start).
   virtual bool wants_utf8_output() const { return false; }
 
@@ -127,7 +125,6 @@ class BasicKit : public Interface {
   VirtualScreen shadow_;
   EscapeTracker tracker_;
   KeyDecoder decoder_;
-  std::deque<int> keys_;
   std::string pending_;
   char delimiter_ = kDefaultColourDelimiter;
   Attr attr_ = kPlainAttr;

@@ -1,4 +1,5 @@
 #include "shell/doorkit/config_reader.h"
+#include "shell/doorkit/file_text.h"
 
 #include <cctype>
 #include <fstream>
@@ -78,13 +79,9 @@ void read_configuration_text(std::string_view contents, KitConfig& config,
 void read_configuration_file(const std::string& path, KitConfig& config,
                              const KeywordHandler& handler) {
   if (path.empty()) return;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return;
-  std::string contents;
-  contents.resize(kLargestFile);
-  file.read(contents.data(), static_cast<std::streamsize>(contents.size()));
-  contents.resize(static_cast<std::size_t>(file.gcount()));
-  read_configuration_text(contents, config, handler);
+  if (const std::optional<std::string> contents = read_file_prefix(path, kLargestFile)) {
+    read_configuration_text(*contents, config, handler);
+  }
 }
 
 }  // namespace kes
