@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
-#include "store/text_case.h"
+#include "shell/doorkit/text_case.h"
 #include "store/decimal_text.h"
 
 namespace kes {

@@ -1,5 +1,5 @@
 #include "league/news.h"
-#include "store/text_case.h"
+#include "shell/doorkit/text_case.h"
 
 namespace kes {
 

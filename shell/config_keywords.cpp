@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "shell/settings.h"
-#include "store/text_case.h"
+#include "shell/doorkit/text_case.h"
 #include "store/decimal_text.h"
 
 namespace kes {

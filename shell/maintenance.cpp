@@ -8,7 +8,7 @@
 #include "shell/startup.h"
 #include "shell/visit.h"
 #include "store/open_retry.h"
-#include "store/text_case.h"
+#include "shell/doorkit/text_case.h"
 
 namespace kes {
 namespace {

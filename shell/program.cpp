@@ -11,7 +11,7 @@
 #include "shell/program_identity.h"
 #include "shell/startup.h"
 #include "store/open_retry.h"
-#include "store/text_case.h"
+#include "shell/doorkit/text_case.h"
 
 namespace kes {
 namespace {

@@ -1,5 +1,5 @@
 #include "shell/screen_library.h"
-#include "store/text_case.h"
+#include "shell/doorkit/text_case.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,7 +5,7 @@
 #include "store/daily_info.h"
 #include "store/open_retry.h"
 #include "store/player_store.h"
-#include "store/text_case.h"
+#include "shell/doorkit/text_case.h"
 
 namespace kes {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 #include <vector>
-#include "store/text_case.h"
-#include "store/text_trim.h"
+#include "shell/doorkit/text_case.h"
+#include "shell/doorkit/text_trim.h"
 #include "store/decimal_text.h"
 #include "store/open_retry.h"
 #include "shell/doorkit/file_text.h"

@@ -8,7 +8,7 @@
 
 #include "shell/cp437_text.h"
 #include "shell/doorkit/virtual_screen.h"
-#include "store/text_trim.h"
+#include "shell/doorkit/text_trim.h"
 
 namespace kes {
 

@@ -1,4 +1,5 @@
 #include "shell/doorkit/colour_codes.h"
+#include "shell/doorkit/text_case.h"
 
 #include <array>
 #include <cctype>
@@ -29,16 +30,9 @@ constexpr std::array<ColourWord, 10> kColourWords = {{
 constexpr Attr kBrightBit = 0x08;
 constexpr Attr kFlashingBit = 0x80;
 
-std::string lower(std::string_view word) {
-  std::string out(word);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::optional<int> colour_of(std::string_view word) {
-  const std::string low = lower(word);
   for (const ColourWord& entry : kColourWords) {
-    if (entry.word == low) return entry.colour;
+    if (equal_ignoring_case(entry.word, word)) return entry.colour;
   }
   return std::nullopt;
 }
@@ -67,9 +61,8 @@ Attr colour_description_attr(std::string_view description) {
       }
       continue;
     }
-    const std::string low = lower(word);
-    if (low == "bright") modifiers |= kBrightBit;
-    if (low == "flashing") modifiers |= kFlashingBit;
+    if (equal_ignoring_case(word, "bright")) modifiers |= kBrightBit;
+    if (equal_ignoring_case(word, "flashing")) modifiers |= kFlashingBit;
   }
   const int fg = foreground.value_or(7);
   const int bg = background.value_or(0);

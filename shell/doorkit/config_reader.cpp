@@ -1,5 +1,7 @@
 #include "shell/doorkit/config_reader.h"
 #include "shell/doorkit/file_text.h"
+#include "shell/doorkit/text_case.h"
+#include "shell/doorkit/text_trim.h"
 
 #include <cctype>
 #include <fstream>
@@ -13,16 +15,10 @@ constexpr std::size_t kLargestFile = 1 << 20;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // DisableLogging alone turns logging off; so do Yes, True, On and 1. No,
 // False, Off and 0 leave it on, so that a sysop can write the setting out.
 bool logging_disabled_by(const std::string& value) {
-  const std::string v = lower(value);
+  const std::string v = to_lower_ascii(value);
   return !(v == "no" || v == "false" || v == "off" || v == "0");
 }
 
@@ -37,16 +33,12 @@ std::optional<ConfigSetting> parse_config_line(std::string_view line) {
   if (end == start) return std::nullopt;
   ConfigSetting setting;
   setting.keyword = std::string(line.substr(start, end - start));
-  std::size_t value_start = end;
-  while (value_start < line.size() && is_blank(line[value_start])) ++value_start;
-  std::size_t value_end = line.size();
-  while (value_end > value_start && is_blank(line[value_end - 1])) --value_end;
-  setting.value = std::string(line.substr(value_start, value_end - value_start));
+  setting.value = std::string(trim_line(line.substr(end)));
   return setting;
 }
 
 bool apply_kit_keyword(const ConfigSetting& setting, KitConfig& config) {
-  const std::string keyword = lower(setting.keyword);
+  const std::string keyword = to_lower_ascii(setting.keyword);
   if (keyword == "sysopname") {
     config.sysop_name = setting.value;
   } else if (keyword == "systemname") {

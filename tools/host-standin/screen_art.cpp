@@ -8,7 +8,7 @@
 #include "shell/cp437_text.h"
 #include "shell/doorkit/ansi_codes.h"
 #include "shell/doorkit/colour_codes.h"
-#include "store/text_trim.h"
+#include "shell/doorkit/text_trim.h"
 
 namespace standin {
 

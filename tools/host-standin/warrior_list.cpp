@@ -10,7 +10,7 @@
 #include "shell/cp437_text.h"
 #include "store/player_store.h"
 #include "store/record_layout.h"
-#include "store/text_trim.h"
+#include "shell/doorkit/text_trim.h"
 
 namespace standin {
 

@@ -15,7 +15,7 @@
 
 #include "trade/item_list.h"
 #include "trade/item_record.h"
-#include "store/text_case.h"
+#include "shell/doorkit/text_case.h"
 
 namespace {
 

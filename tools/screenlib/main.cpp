@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "shell/screen_library.h"
-#include "store/text_case.h"
+#include "shell/doorkit/text_case.h"
 
 namespace fs = std::filesystem;
 
