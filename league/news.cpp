@@ -44,12 +44,12 @@ void append_to_news_file(Visit& visit, const std::string& filled) {
 }  // namespace
 
 void write_news_item(Visit& visit) {
-  NewsNames names;
-  names.sender_realm = realm_name(visit, visit.message.from_realm);
-  names.target_realm = realm_name(visit, visit.message.to_realm);
   if (visit.message.action != kActionOrdinary) return;
   const NewsItem* item = find_news_item(visit.message.text);
   if (item == nullptr) return;
+  NewsNames names;
+  names.sender_realm = realm_name(visit, visit.message.from_realm);
+  names.target_realm = realm_name(visit, visit.message.to_realm);
   load_news_names(visit, names);
   append_to_news_file(visit, fill_news_text(*item, names));
 }

@@ -29,10 +29,6 @@ void make_outbound_directory(Visit& visit) {
   }
 }
 
-std::string message_file_path(const Visit& visit, int account) {
-  return visit.paths.program_dir + std::to_string(account) + ".MSG";
-}
-
 void append_local_record(Visit& visit, const std::string& path, std::string_view record) {
   FileHandle file = open_handle_with_retry(visit.kit, path, kAppendFlags);
   if (!file || !append_whole_record(file.fd(), record)) {

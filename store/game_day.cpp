@@ -27,11 +27,6 @@ void forget_previous_warrior(PlayerRecord& player, std::int16_t own_realm) {
   player.kill_line.fill('\0');
 }
 
-void empty_inventory(PlayerRecord& player) {
-  player.item_number.fill(0);
-  player.item_count.fill(0);
-}
-
 }  // namespace
 
 std::string today_as_maintenance_date() {

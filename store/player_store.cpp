@@ -114,7 +114,7 @@ void write_current_day(Visit& visit) {
 // the old one. It is taken with the exclusive lock first, so that no node is
 // half-way through appending to it when it goes.
 void delete_message_file(Visit& visit, int account) {
-  const std::string path = visit.program_file(std::to_string(account) + ".MSG");
+  const std::string path = message_file_path(visit, account);
   if (!file_exists(path)) return;
   FileHandle held = open_handle_with_retry(visit.kit, path, O_RDWR);
   if (held) ::unlink(path.c_str());
@@ -233,13 +233,21 @@ bool is_non_player(const PlayerRecord& record) {
 }
 
 void apply_new_record_values(PlayerRecord& record, std::string_view first_description) {
-  record.item_number.fill(0);
-  record.item_count.fill(0);
+  empty_inventory(record);
   for (auto& line : record.description) line.fill('\0');
   set_line(record.description[0], first_description);
   set_line(record.death_line, kNewDeathLine);
   set_line(record.kill_line, kNewKillLine);
   start_new_day(record);
+}
+
+void empty_inventory(PlayerRecord& record) {
+  record.item_number.fill(0);
+  record.item_count.fill(0);
+}
+
+std::string message_file_path(const Visit& visit, int account) {
+  return visit.program_file(std::to_string(account) + ".MSG");
 }
 
 void start_new_day(PlayerRecord& record) {

@@ -59,5 +59,8 @@ bool is_non_player(const PlayerRecord& record);
 void apply_new_record_values(PlayerRecord& record, std::string_view first_description);
 // The day counters start afresh on the warrior's host day.
 void start_new_day(PlayerRecord& record);
+void empty_inventory(PlayerRecord& record);
+// <program directory><account>.MSG, the account's local message file.
+std::string message_file_path(const Visit& visit, int account);
 
 }  // namespace kes
