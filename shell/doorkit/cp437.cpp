@@ -73,6 +73,31 @@ int cp437_from_unicode(char32_t code) {
   return -1;
 }
 
+std::size_t utf8_sequence_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead < 0xE0) return 2;
+  if (lead >= 0xE0 && lead < 0xF0) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+std::optional<char32_t> decode_utf8_character(std::string_view bytes) {
+  if (bytes.empty()) return std::nullopt;
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  const std::size_t length = utf8_sequence_length(lead);
+  if (length == 0 || bytes.size() != length) return std::nullopt;
+  if (length == 1) return lead;
+  char32_t code = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(bytes[i]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    code = (code << 6) | (next & 0x3F);
+  }
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kSmallest[length] || code > 0x10FFFF) return std::nullopt;
+  return code;
+}
+
 std::string cp437_to_utf8(unsigned char c, bool glyphs) {
   std::string out;
   append_utf8(out, cp437_code_point(c, glyphs));

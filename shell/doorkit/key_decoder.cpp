@@ -1,6 +1,5 @@
 #include "shell/doorkit/key_decoder.h"
 
-#include <map>
 #include <string>
 
 #include "shell/doorkit/door_kit.h"
@@ -28,23 +27,6 @@ int arrow_or_none(unsigned char final) {
     default:
       return kKeyNone;
   }
-}
-
-// UTF-8 text of each code page 437 byte from 128 up, back to the byte.
-const std::map<std::string, unsigned char>& utf8_to_cp437() {
-  static const std::map<std::string, unsigned char> table = [] {
-    std::map<std::string, unsigned char> built;
-    for (int b = 128; b < 256; ++b) built.emplace(cp437_to_utf8(static_cast<unsigned char>(b)), b);
-    return built;
-  }();
-  return table;
-}
-
-std::size_t utf8_length(unsigned char lead) {
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC2 && lead < 0xE0) return 2;
-  return 0;
 }
 
 }  // namespace
@@ -85,18 +67,19 @@ KeyDecoder::Result KeyDecoder::match_escape() const {
 }
 
 KeyDecoder::Result KeyDecoder::match_utf8() const {
-  const std::size_t length = utf8_length(bytes_[0]);
-  if (length == 0) return {Match::Broken};
+  const std::size_t length = utf8_sequence_length(bytes_[0]);
+  if (length < 2) return {Match::Broken};
   std::string text;
   for (std::size_t i = 0; i < length; ++i) {
     if (i >= bytes_.size()) return {Match::Incomplete};
     if (i > 0 && (bytes_[i] & 0xC0) != 0x80) return {Match::Broken};
     text += static_cast<char>(bytes_[i]);
   }
-  const auto& table = utf8_to_cp437();
-  const auto found = table.find(text);
-  if (found == table.end()) return {Match::Swallowed, 0, length};
-  return {Match::Key, found->second, length};
+  // Only the characters of CP437's upper half are keys.
+  const std::optional<char32_t> code = decode_utf8_character(text);
+  const int byte = code ? cp437_from_unicode(*code) : -1;
+  if (byte < 0x80) return {Match::Swallowed, 0, length};
+  return {Match::Key, byte, length};
 }
 
 int KeyDecoder::take_plain() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,5 +72,10 @@ std::string cp437_to_utf8(std::string_view bytes);
 // The code page 437 byte that shows `code` (a PC glyph for the control
 // bytes 1-31 and 127), or -1 when there is none.
 int cp437_from_unicode(char32_t code);
+// Bytes in the UTF-8 character that `lead` starts; 0 when it starts none.
+std::size_t utf8_sequence_length(unsigned char lead);
+// The code point of one whole UTF-8 character; nothing for a malformed or
+// overlong one.
+std::optional<char32_t> decode_utf8_character(std::string_view bytes);
 
 }  // namespace kes
