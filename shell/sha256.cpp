@@ -1,8 +1,8 @@
 #include "shell/sha256.h"
+#include "shell/doorkit/file_text.h"
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <vector>
 
 namespace kes {
@@ -70,11 +70,9 @@ std::string sha256_hex(std::string_view data) {
 }
 
 std::optional<std::string> sha256_file_hex(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return sha256_hex(data);
+  const std::optional<std::string> data = read_file_text(path);
+  if (!data) return std::nullopt;
+  return sha256_hex(*data);
 }
 
 }  // namespace kes

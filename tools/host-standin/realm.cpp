@@ -19,6 +19,7 @@
 #include "tools/host-standin/screen_art.h"
 #include "tools/host-standin/warrior_list.h"
 #include "shell/program_identity.h"
+#include "shell/doorkit/file_text.h"
 
 namespace standin {
 
@@ -34,12 +35,6 @@ constexpr const char* kMaintainScript =
     "# league mail to carry, so a new day only needs its date.\n"
     "cd \"$(dirname \"$0\")\" && date +%m/%d/%y > MAINDATE.DAT\n"
     "exit 0\n";
-
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 bool write_file(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -84,7 +79,7 @@ class Builder {
   }
 
   std::optional<std::string> source(const fs::path& name) {
-    auto text = read_file(sources_ / name);
+    auto text = kes::read_file_text((sources_ / name).string());
     if (!text) fail("cannot read " + (sources_ / name).string());
     return text;
   }
@@ -114,7 +109,7 @@ class Builder {
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(sources_ / "screens", error)) {
       if (entry.path().extension() != ".txt") continue;
-      const auto text = read_file(entry.path());
+      const auto text = kes::read_file_text(entry.path().string());
       if (!text) return fail("cannot read " + entry.path().string());
       const CompiledScreen screen = compile_screen(*text);
       if (!screen.ok()) return fail(entry.path().string() + ": " + screen.error);

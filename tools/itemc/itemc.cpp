@@ -16,6 +16,7 @@
 #include "trade/item_list.h"
 #include "trade/item_record.h"
 #include "shell/doorkit/text_case.h"
+#include "shell/doorkit/file_text.h"
 
 namespace {
 
@@ -27,29 +28,8 @@ int usage() {
   return 2;
 }
 
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Written beside the target and renamed over it, so a reader never sees
-// half a file.
-bool write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  const fs::path temporary = path.string() + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) return false;
-  }
-  std::error_code error;
-  fs::rename(temporary, path, error);
-  return !error;
-}
-
 int build(const fs::path& list_path, const fs::path& directory) {
-  const auto text = read_file(list_path);
+  const auto text = kes::read_file_text(list_path.string());
   if (!text) {
     std::cerr << "itemc: cannot read " << list_path.string() << "\n";
     return 1;
@@ -65,7 +45,9 @@ int build(const fs::path& list_path, const fs::path& directory) {
   } outputs[] = {{"TREASURE.DAT", parsed.list.treasure}, {"SPECIAL.DAT", parsed.list.special}};
   for (const auto& output : outputs) {
     const fs::path target = directory / output.file;
-    if (!write_file(target, kes::encode_item_file(output.items))) {
+    const std::vector<std::uint8_t> bytes = kes::encode_item_file(output.items);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!kes::write_file_replacing(target.string(), text)) {
       std::cerr << "itemc: cannot write " << target.string() << "\n";
       return 1;
     }
@@ -79,7 +61,7 @@ bool names_special_file(const fs::path& path) {
 }
 
 int list(const fs::path& path) {
-  const auto bytes = read_file(path);
+  const auto bytes = kes::read_file_text(path.string());
   if (!bytes) {
     std::cerr << "itemc: cannot read " << path.string() << "\n";
     return 1;

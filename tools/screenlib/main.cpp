@@ -18,6 +18,7 @@
 
 #include "shell/screen_library.h"
 #include "shell/doorkit/text_case.h"
+#include "shell/doorkit/file_text.h"
 
 namespace fs = std::filesystem;
 
@@ -49,33 +50,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
-// Written beside the target and renamed over it, so a node that shows a
-// screen meanwhile reads either the old library or the new one.
-bool write_file_replacing(const fs::path& path, std::string_view bytes) {
-  const fs::path temporary = path.string() + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, path, error);
-  return !error;
-}
-
 std::optional<LibraryKind> kind_of_library(const fs::path& library) {
   const std::string name = kes::to_upper_ascii(library.filename().string());
   for (LibraryKind kind : kLibraryKinds) {
@@ -98,7 +72,7 @@ int build(const fs::path& screen_folder, const fs::path& library_folder) {
     if (!entry.is_regular_file()) continue;
     const std::optional<LibraryKind> kind = kind_of_extension(entry.path().extension().string());
     if (!kind) continue;
-    const std::optional<std::string> bytes = read_file(entry.path());
+    const std::optional<std::string> bytes = kes::read_file_text(entry.path().string());
     if (!bytes) {
       std::fprintf(stderr, "screenlib: cannot read %s\n", entry.path().c_str());
       ++failures;
@@ -124,7 +98,7 @@ int build(const fs::path& screen_folder, const fs::path& library_folder) {
   }
   for (LibraryKind kind : kLibraryKinds) {
     const fs::path path = library_folder / std::string(library_file_name(kind));
-    if (!write_file_replacing(path, libraries[kind])) {
+    if (!kes::write_file_replacing(path.string(), libraries[kind])) {
       std::fprintf(stderr, "screenlib: cannot write %s\n", path.c_str());
       return kExitFailed;
     }
@@ -142,7 +116,7 @@ std::optional<std::vector<LibrarySection>> read_library(const fs::path& library,
     return std::nullopt;
   }
   kind = *known;
-  const std::optional<std::string> bytes = read_file(library);
+  const std::optional<std::string> bytes = kes::read_file_text(library.string());
   if (!bytes) {
     std::fprintf(stderr, "screenlib: cannot read %s\n", library.c_str());
     return std::nullopt;
@@ -184,7 +158,7 @@ int extract(const fs::path& library, const fs::path& folder, const std::vector<s
       ++failures;
       continue;
     }
-    if (!write_file_replacing(path, section_screen_bytes(section, kind))) {
+    if (!kes::write_file_replacing(path.string(), section_screen_bytes(section, kind))) {
       std::fprintf(stderr, "screenlib: cannot write %s\n", path.c_str());
       ++failures;
       continue;
