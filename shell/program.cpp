@@ -35,6 +35,15 @@ std::string directory_part(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+void print_usage() { std::fputs(usage_text().c_str(), stdout); std::fflush(stdout); }
+
+}  // namespace
+
+std::string with_trailing_slash(const std::string& dir) {
+  if (dir.empty() || dir.back() == '/') return dir;
+  return dir + "/";
+}
+
 std::string find_on_path(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string_view dirs = path ? path : "";
@@ -48,15 +57,6 @@ std::string find_on_path(const std::string& name) {
     dirs.remove_prefix(colon + 1);
   }
   return name;
-}
-
-void print_usage() { std::fputs(usage_text().c_str(), stdout); std::fflush(stdout); }
-
-}  // namespace
-
-std::string with_trailing_slash(const std::string& dir) {
-  if (dir.empty() || dir.back() == '/') return dir;
-  return dir + "/";
 }
 
 bool is_plain_node_number(std::string_view node) {

@@ -28,6 +28,9 @@ std::string program_directory(const std::string& argv0);
 // KESSA<nnn>.LOG in the program directory; 000 for a missing or non-numeric node.
 std::string log_file_name(const std::string& program_dir, const std::string& node);
 std::string with_trailing_slash(const std::string& dir);
+// The first executable `name` in the directories of PATH; `name` itself when
+// there is none.
+std::string find_on_path(const std::string& name);
 std::string usage_text();
 
 // Runs the program with an already made kit; returns the exit code for the

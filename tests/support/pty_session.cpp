@@ -1,4 +1,5 @@
 #include "tests/support/pty_session.h"
+#include "shell/program.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -56,14 +57,7 @@ std::vector<std::string> child_environment(const LaunchOptions& options) {
 
 std::string find_program(const std::string& program) {
   if (program.find('/') != std::string::npos) return program;
-  const char* path = getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return program;
+  return kes::find_on_path(program);
 }
 
 std::vector<char*> c_strings(std::vector<std::string>& strings) {

@@ -1,12 +1,10 @@
 #include "tools/host-standin/caller.h"
 
-#include <langinfo.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -18,6 +16,7 @@
 #include "store/player_store.h"
 #include "store/record_layout.h"
 #include "tools/host-standin/warrior_list.h"
+#include "shell/doorkit/output_encoding.h"
 
 namespace standin {
 
@@ -80,11 +79,8 @@ std::string write_caller_files(const RealmPaths& realm, const CallerOptions& opt
   return {};
 }
 
-bool terminal_is_utf8() {
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-}
+// The same rule the program applies to a local caller.
+bool terminal_is_utf8() { return kes::utf8_output_wanted(std::getenv, true); }
 
 int run_visit(const RealmPaths& realm, const CallerOptions& options) {
   const std::string program = realm.program().string();
