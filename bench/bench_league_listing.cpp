@@ -14,6 +14,7 @@
 #include "shell/visit.h"
 #include "store/player_store.h"
 #include "tests/support/temp_dir.h"
+#include "store/record_layout.h"
 
 namespace {
 
@@ -21,13 +22,11 @@ constexpr int kRealms = 255;
 constexpr int kWarriorsPerRealm = 150;
 constexpr int kRounds = 15;
 
-void put_text(std::string& bytes, std::size_t offset, const std::string& text) {
-  bytes[offset] = static_cast<char>(text.size());
-  text.copy(&bytes[offset + 1], text.size());
-}
-void put16(std::string& bytes, std::size_t offset, int value) {
-  bytes[offset] = static_cast<char>(value & 0xFF);
-  bytes[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
+std::string encoded(std::span<const kes::RecordField> layout, std::size_t size,
+                    const kes::PlayerRecord& record) {
+  std::string bytes(size, '\0');
+  kes::encode_record(layout, record, std::span<kes::Byte>(reinterpret_cast<kes::Byte*>(bytes.data()), size));
+  return bytes;
 }
 
 void write_league(const kes::test::TempDir& dir) {
@@ -37,17 +36,15 @@ void write_league(const kes::test::TempDir& dir) {
     std::string warriors;
     std::string descriptions;
     for (int i = 0; i < kWarriorsPerRealm; ++i) {
-      std::string w(168, '\0');
+      kes::PlayerRecord warrior;
       const std::string name = "Warrior" + std::to_string(realm) + "_" + std::to_string(i);
-      put_text(w, 0, name);
-      put_text(w, 21, "Real " + name);
-      put16(w, 113, 1 + static_cast<int>(next() % 12));   // level
-      put16(w, 156, static_cast<int>(next() % 4));        // wins
-      put16(w, 166, static_cast<int>(next() % 300));      // kills
-      warriors += w;
-      std::string d(736, '\0');
-      d[719] = 'R';
-      descriptions += d;
+      warrior.name.set(name);
+      warrior.real_name.set("Real " + name);
+      warrior.level = static_cast<std::int16_t>(1 + next() % 12);
+      warrior.game_wins = static_cast<std::int16_t>(next() % 4);
+      warrior.player_kills = static_cast<std::int16_t>(next() % 300);
+      warriors += encoded(kes::kRealmLayout, kes::kRealmRecordSize, warrior);
+      descriptions += encoded(kes::kDescriptionLayout, kes::kDescriptionRecordSize, warrior);
     }
     dir.write("BBSDATA." + std::to_string(realm), warriors);
     dir.write("DESCDATA." + std::to_string(realm), descriptions);
