@@ -515,11 +515,17 @@ char BasicKit<I>::get_answer(std::string_view choices) {
 }
 
 template <class I>
-std::string BasicKit<I>::input_string(int max_length, unsigned char lowest, unsigned char highest) {
+std::string BasicKit<I>::read_echoed_line(const std::function<bool(std::size_t at, int key)>& allows,
+                                          bool& entered) {
   std::string text;
+  entered = false;
   for (;;) {
     const int key = get_key(true);
-    if (key == kKeyNone || key == kKeyEnter) break;
+    if (key == kKeyNone) return text;
+    if (key == kKeyEnter) {
+      entered = true;
+      return text;
+    }
     if (is_erase_key(key)) {
       if (!text.empty()) {
         text.pop_back();
@@ -528,14 +534,23 @@ std::string BasicKit<I>::input_string(int max_length, unsigned char lowest, unsi
       }
       continue;
     }
-    if (key < 32 || key > 255 || key < lowest || key > highest) continue;
-    if (static_cast<int>(text.size()) >= max_length) continue;
+    if (!allows(text.size(), key)) continue;
     const char c = static_cast<char>(key);
     text += c;
     emit(std::string_view(&c, 1));
     flush();
   }
-  return text;
+}
+
+template <class I>
+std::string BasicKit<I>::input_string(int max_length, unsigned char lowest, unsigned char highest) {
+  bool entered = false;
+  return read_echoed_line(
+      [&](std::size_t at, int key) {
+        return key >= 32 && key <= 255 && key >= lowest && key <= highest &&
+               static_cast<int>(at) < max_length;
+      },
+      entered);
 }
 
 template <class I>
@@ -602,28 +617,12 @@ EditEnd BasicKit<I>::edit_field(std::string& text, const std::string& templ, int
 
 template <class I>
 EditEnd BasicKit<I>::edit_field_plain(std::string& text, const std::string& templ) {
-  const int width = static_cast<int>(templ.size());
-  std::string buffer;
-  for (;;) {
-    const int key = get_key(true);
-    if (key == kKeyNone) return EditEnd::Cancelled;
-    if (key == kKeyEnter) break;
-    if (is_erase_key(key)) {
-      if (!buffer.empty()) {
-        buffer.pop_back();
-        emit("\b \b");
-        flush();
-      }
-      continue;
-    }
-    if (static_cast<int>(buffer.size()) < width &&
-        template_allows(templ[buffer.size()], key)) {
-      buffer += static_cast<char>(key);
-      emit(buffer.substr(buffer.size() - 1));
-      flush();
-    }
-  }
-  text = buffer;
+  bool entered = false;
+  const std::string typed = read_echoed_line(
+      [&](std::size_t at, int key) { return at < templ.size() && template_allows(templ[at], key); },
+      entered);
+  if (!entered) return EditEnd::Cancelled;
+  text = typed;
   return EditEnd::Accepted;
 }
 

@@ -116,6 +116,10 @@ class BasicKit : public Interface {
   void repaint(const ScreenSnapshot& snapshot, int left, int top, int right, int bottom);
   void draw_field(const std::string& text, int width, int row, int col, Attr attr, char fill);
   EditEnd edit_field_plain(std::string& text, const std::string& templ);
+  // Reads keys with echo and backspace until Enter (`entered`) or the line
+  // goes, keeping those `allows` accepts at each position.
+  std::string read_echoed_line(const std::function<bool(std::size_t at, int key)>& allows,
+                               bool& entered);
   int popup_plain(std::string_view title, const std::vector<std::string>& labels,
                   const std::vector<int>& hot_keys);
 
