@@ -82,6 +82,15 @@ struct PopupItem {
   int hot_offset = -1;  // where the hot key sits in the label
 };
 
+// The index of the item whose hot key `key` is, case ignored; -1 for none.
+int hot_key_index(const std::vector<int>& hot_keys, int key) {
+  if (key > 255) return -1;
+  for (std::size_t i = 0; i < hot_keys.size(); ++i) {
+    if (hot_keys[i] != 0 && hot_keys[i] == fold_case(key)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 std::vector<PopupItem> parse_popup_items(std::string_view items) {
   std::vector<PopupItem> parsed;
   std::size_t start = 0;
@@ -792,13 +801,11 @@ int BasicKit<I>::popup_menu(std::string_view title, std::string_view items, int 
   check_line();
   const std::vector<PopupItem> parsed = parse_popup_items(items);
   if (parsed.empty()) return 0;
+  std::vector<int> hot_keys;
+  for (const PopupItem& item : parsed) hot_keys.push_back(item.hot_key);
   if (!has_ansi()) {
     std::vector<std::string> labels;
-    std::vector<int> hot_keys;
-    for (const PopupItem& item : parsed) {
-      labels.push_back(item.label);
-      hot_keys.push_back(item.hot_key);
-    }
+    for (const PopupItem& item : parsed) labels.push_back(item.label);
     return popup_plain(title, labels, hot_keys);
   }
   int inner = static_cast<int>(title.size()) + 4;
@@ -824,13 +831,6 @@ int BasicKit<I>::popup_menu(std::string_view title, std::string_view items, int 
       if (hot) emit_attr(highlighted ? kPopupBar : kPopupItem);
     }
   };
-  auto hot_key_item = [&](int key) {
-    if (key > 255) return -1;
-    for (int i = 0; i < count; ++i) {
-      if (parsed[static_cast<std::size_t>(i)].hot_key != 0 && parsed[static_cast<std::size_t>(i)].hot_key == fold_case(key)) return i;
-    }
-    return -1;
-  };
 
   int selected = 0;
   for (int i = 0; i < count; ++i) draw_item(i, i == selected);
@@ -839,7 +839,7 @@ int BasicKit<I>::popup_menu(std::string_view title, std::string_view items, int 
     emit_cursor(top + 1 + selected, left + 1);
     flush();
     const int key = get_key(true);
-    const int hot = hot_key_item(key);
+    const int hot = hot_key_index(hot_keys, key);
     int move = 0;
     if (hot >= 0) {
       choice = hot + 1;
@@ -876,10 +876,8 @@ int BasicKit<I>::popup_plain(std::string_view title, const std::vector<std::stri
   for (;;) {
     const int key = get_key(true);
     if (key == kKeyNone || key == kKeyEscape) return 0;
-    if (key > 255) continue;
-    for (std::size_t i = 0; i < hot_keys.size(); ++i) {
-      if (hot_keys[i] != 0 && hot_keys[i] == fold_case(key)) return static_cast<int>(i) + 1;
-    }
+    const int item = hot_key_index(hot_keys, key);
+    if (item >= 0) return item + 1;
   }
 }
 
