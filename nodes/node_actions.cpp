@@ -6,6 +6,6 @@ namespace kes {
 
 // The node action queues come with the multi-node subsystem; until then an
 // announcement reaches nobody.
-void broadcast_node_action(Visit&, std::string_view, std::string_view) {}
+void announce(Visit&, std::string_view, std::string_view) {}
 
 }  // namespace kes

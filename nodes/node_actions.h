@@ -7,8 +7,8 @@ namespace kes {
 
 struct Visit;
 
-// Queues `action` ("LOGONNOW!", "LOGOFFNOW!", ...) with `name` for every
-// other node with a caller in the module.
-void broadcast_node_action(Visit& visit, std::string_view action, std::string_view name);
+// Queues `keyword` ("LOGONNOW!", "LOGOFFNOW!", "DEAD!USER", "FAIRYALIVE",
+// "REVIVEUSER") with `name` for every other node with a caller in the module.
+void announce(Visit& visit, std::string_view name, std::string_view keyword);
 
 }  // namespace kes

@@ -52,4 +52,8 @@ bool write_presence(Visit& visit) {
   return written && std::fflush(file.get()) == 0;
 }
 
+// Filled by the multi-node subsystem.
+void list_online(Visit&) {}
+bool find_target(Visit&, std::string_view, TargetScope, int*) { return false; }
+
 }  // namespace kes

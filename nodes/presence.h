@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kes {
 
@@ -16,5 +17,14 @@ void remove_node_files(Visit& visit, bool with_host_out_file = true);
 // Writes ZOQ_IGMS.<node>; false when it cannot be created.
 bool write_presence(Visit& visit);
 std::string presence_path(const Visit& visit);
+
+// Who is on line on the nodes of this BBS, and the arena's warriors.
+void list_online(Visit& visit);
+
+enum class TargetScope { OnLine, Local };
+// Finds a warrior by number or name and loads him into the opponent slot;
+// in on-line scope `node`, when given, gets the found caller's node. On
+// failure a message has been printed.
+bool find_target(Visit& visit, std::string_view text, TargetScope scope, int* node = nullptr);
 
 }  // namespace kes

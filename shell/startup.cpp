@@ -111,7 +111,7 @@ void save_caller_to_host(Visit& visit) {
 
 void early_exit_handler(Visit& visit) {
   free_local_roster(visit);
-  broadcast_node_action(visit, "LOGOFFNOW!", visit.player.plain_name.view());
+  announce(visit, visit.player.plain_name.view(), "LOGOFFNOW!");
   remove_node_files(visit);
   if (visit.warrior_loaded) {
     if (line_dropped(visit)) visit.player.on_now = 0;
@@ -126,7 +126,7 @@ void exit_handler(Visit& visit) {
     if (line_dropped(visit)) visit.player.on_now = 0;
     save_caller_to_host(visit);
     save_player_record(visit, visit.player, visit.player.account, realm_mode(visit.player.realm));
-    broadcast_node_action(visit, "LOGOFFNOW!", visit.player.plain_name.view());
+    announce(visit, visit.player.plain_name.view(), "LOGOFFNOW!");
     remove_node_files(visit);
     write_node_info_back(visit);
   }
@@ -217,7 +217,7 @@ int run_visit(Visit& visit) {
 
   title_screen(visit);
   if (terminal_answers_enq(visit)) visit.slow_menus = true;
-  broadcast_node_action(visit, "LOGONNOW!", visit.player.plain_name.view());
+  announce(visit, visit.player.plain_name.view(), "LOGONNOW!");
   reset_daily_counters_on_new_host_day(visit.player);
   save_caller_to_host(visit);
   test_terminal(visit);

@@ -16,8 +16,16 @@
 #include "store/host_node_info.h"
 #include "store/player_record.h"
 #include "store/player_store.h"
+#include "trade/item_record.h"
 
 namespace kes {
+
+// The warrior picked by the league name lookup; the calling action loads
+// him from his realm's data file.
+struct ChooserResult {
+  std::int16_t realm = 0;
+  std::int16_t account = 0;
+};
 
 struct RunPaths {
   std::string program_dir;  // ends with '/'
@@ -43,6 +51,11 @@ struct Visit {
   LeagueTable league;
   DailyInfo daily;
   MonsterRecord monster;
+  ItemRecord item;  // the item last loaded from the item files
+  ChooserResult chooser;
+  // Set by each battle around the fight: the death check then leaves the
+  // gypsy and the way out to the battle.
+  bool battle_in_progress = false;
   std::int16_t current_day = 0;
   std::vector<RosterEntry> roster;
   std::vector<ListingEntry> listing;
