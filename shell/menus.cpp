@@ -1,5 +1,6 @@
 #include "shell/menus.h"
 
+#include "combat/healing.h"
 #include "mail/player_info.h"
 #include "shell/background.h"
 #include "shell/screens.h"
@@ -24,7 +25,7 @@ constexpr MenuChoice kMainMenuChoices[] = {
     {'L', nullptr, AfterService::CyanPause},    // all warriors of the league
     {'N', nullptr, AfterService::Nothing},      // new telegram
     {'O', nullptr, AfterService::GreenPause},   // others on-line now
-    {'Q', nullptr, AfterService::Nothing},      // quick heal
+    {'Q', quick_heal_from_menu, AfterService::Nothing},
     {'R', nullptr, AfterService::CyanPause},    // the top warriors
     {'W', nullptr, AfterService::GreenPause},   // warriors of this realm
     {'Y', player_information, AfterService::Nothing},

@@ -56,6 +56,9 @@ struct Visit {
   // Set by each battle around the fight: the death check then leaves the
   // gypsy and the way out to the battle.
   bool battle_in_progress = false;
+  // The death check has declared the player dead inside the running battle
+  // and leaves him to it until the battle is over.
+  bool death_left_to_battle = false;
   std::int16_t current_day = 0;
   std::vector<RosterEntry> roster;
   std::vector<ListingEntry> listing;
