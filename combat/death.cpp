@@ -236,6 +236,9 @@ void no_one_to_save(Visit& visit) {
 }  // namespace
 
 void check_for_death(Visit& visit) {
+  // Without a warrior (the sysop's modes, a visit that never loaded one)
+  // nobody can die.
+  if (!visit.warrior_loaded) return;
   if (!visit.battle_in_progress) visit.death_left_to_battle = false;
   PlayerRecord& p = visit.player;
   // A death inside a battle is the battle's to finish.

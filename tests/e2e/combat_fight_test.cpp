@@ -91,9 +91,10 @@ TEST(CombatFight, KillsPayGoldATenthOfExperienceAndGems) {
       EXPECT_FALSE(door.screen_contains("You find"));
     }
     press(door, " ", "Fight result 1");
-    EXPECT_TRUE(door.screen_contains("Opponent "));
-    EXPECT_TRUE(door.wait_for(std::string("Opponent ") + "-"));  // hit points below 1
-    EXPECT_TRUE(door.wait_for(std::string(" 0 0 451 5")));       // no gold, no gems, 501 - 50, dead
+    // Hit points below 1, no gold, no gems, 501 - 50 experience, dead.
+    EXPECT_TRUE(door.wait_for("Fight door done"));
+    const std::string screen = door.screen_text();
+    EXPECT_TRUE(std::regex_search(screen, std::regex("Opponent -[0-9]+ 0 0 451 5"))) << screen;
     const std::string players = finish(door, realm);
     EXPECT_EQ(host_number(players, 0, "gold"), 5700);
     EXPECT_EQ(host_number(players, 0, "gems"), c.gems_after);
