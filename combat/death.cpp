@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "combat/combat_window.h"
 #include "combat/healing.h"
 #include "combat/random.h"
 #include "nodes/node_actions.h"
@@ -18,15 +19,8 @@ namespace {
 constexpr int kDeathPauseMs = 500;
 constexpr std::int16_t kGemsForZoredar = 3;
 
-constexpr int kWindowLeft = 5;
-constexpr int kWindowRight = 75;
 constexpr int kWindowTop = 10;
 constexpr int kWindowBottom = 13;
-constexpr int kTextColumn = 7;
-constexpr Attr kBorderAttr = 9;
-constexpr Attr kTitleAttr = 11;
-constexpr Attr kFillAttr = 0;
-constexpr Attr kTextAttr = 3;
 
 const char* const kFairyLines[] = {
     "`green`As your soul is departing your body, you hear a faint hum coming",
@@ -214,14 +208,9 @@ void no_one_to_save(Visit& visit) {
   pay_for_dying(visit, already_dead);
   save_player(visit);
   if (kit.has_ansi()) {
-    WindowHandle window = kit.window_create(kWindowLeft, kWindowTop, kWindowRight, kWindowBottom,
-                                            "You have been killed", kBorderAttr, kTitleAttr, kFillAttr);
-    kit.set_cursor(kWindowTop + 1, kTextColumn);
-    kit.set_attribute(kTextAttr);
-    kit.print("`Bright red`There is no-one to save you this time.");
-    kit.set_cursor(kWindowTop + 2, kTextColumn);
-    kit.set_attribute(kTextAttr);
-    kit.print("`Dark green`Press any key to enter the afterlife...");
+    WindowHandle window = CombatWindow::open(kit, kWindowTop, kWindowBottom, "You have been killed");
+    CombatWindow::print_at(kit, kWindowTop + 1, "`Bright red`There is no-one to save you this time.");
+    CombatWindow::print_at(kit, kWindowTop + 2, "`Dark green`Press any key to enter the afterlife...");
     kit.get_key(true);
     kit.window_remove(window);
   } else {

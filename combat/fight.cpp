@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "combat/combat_window.h"
 #include "combat/random.h"
 #include "mail/player_info.h"
 #include "shell/background.h"
@@ -25,17 +26,9 @@ constexpr std::int16_t kWarriorScreens = 3;   // R(3) + 1: ZOQ_0001 .. ZOQ_0004
 constexpr int kHealingPotion = -6;
 constexpr int kLesserHealingPotion = -7;
 
-// Description window of an ANSI or RIP caller.
-constexpr int kWindowLeft = 5;
-constexpr int kWindowRight = 75;
+// The description window of an ANSI or RIP caller.
 constexpr int kDescriptionTop = 8;
 constexpr int kDescriptionBottom = 15;
-constexpr int kTextColumn = 7;
-constexpr int kPressKeyColumn = 26;
-constexpr Attr kBorderAttr = 9;
-constexpr Attr kTitleAttr = 11;
-constexpr Attr kFillAttr = 0;
-constexpr Attr kTextAttr = 3;
 
 template <typename T>
 T held_to(std::int64_t value) {
@@ -299,16 +292,9 @@ void describe_opponent(Visit& visit, FightMode mode) {
   DoorKit& kit = visit.kit;
   const Opponent o = opponent_of(visit, mode);
   if (kit.has_ansi()) {
-    WindowHandle window = kit.window_create(kWindowLeft, kDescriptionTop, kWindowRight, kDescriptionBottom,
-                                            "You see before you", kBorderAttr, kTitleAttr, kFillAttr);
-    for (int i = 0; i < kDescriptionLines; ++i) {
-      kit.set_cursor(kDescriptionTop + 1 + i, kTextColumn);
-      kit.set_attribute(kTextAttr);
-      kit.print(o.text[i]);
-    }
-    kit.set_cursor(kDescriptionBottom, kPressKeyColumn);
-    kit.set_attribute(kTextAttr);
-    kit.print("< Press any key to Continue >");
+    WindowHandle window = CombatWindow::open(kit, kDescriptionTop, kDescriptionBottom, "You see before you");
+    for (int i = 0; i < kDescriptionLines; ++i) CombatWindow::print_at(kit, kDescriptionTop + 1 + i, o.text[i]);
+    CombatWindow::print_at(kit, kDescriptionBottom, "< Press any key to Continue >", CombatWindow::press_key_column);
     kit.get_key(true);
     kit.window_remove(window);
     return;
@@ -317,7 +303,7 @@ void describe_opponent(Visit& visit, FightMode mode) {
   clear_screen(visit);
   kit.print("You see before you...\n\r\n\r");
   for (int i = 0; i < kDescriptionLines; ++i) {
-    kit.set_attribute(kTextAttr);
+    kit.set_attribute(CombatWindow::text_attr);
     kit.print(o.text[i]);
     kit.print("\n\r");
   }

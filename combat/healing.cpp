@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "combat/combat_window.h"
 #include "shell/screens.h"
 #include "shell/visit.h"
 #include "store/bytes.h"
@@ -31,16 +32,8 @@ static_assert(std::tuple_size_v<decltype(GypsyPools::reserved)> == GypsyLayout::
 constexpr const char* kGypsyFile = "GYPSY.DAT";
 
 // The healing windows of an ANSI or RIP caller.
-constexpr int kWindowLeft = 5;
-constexpr int kWindowRight = 75;
 constexpr int kWindowTop = 10;
 constexpr int kWindowBottom = 13;
-constexpr int kTextColumn = 7;
-constexpr int kPressKeyColumn = 26;
-constexpr Attr kBorderAttr = 9;
-constexpr Attr kTitleAttr = 11;
-constexpr Attr kFillAttr = 0;
-constexpr Attr kTextAttr = 3;
 
 constexpr const char* kHealthy = "`Dark Green`You look healthy to me!";
 constexpr const char* kPressAnyKey = "`bright blue`< `bright cyan`Press any key to continue`bright blue` >";
@@ -48,16 +41,9 @@ constexpr const char* kPressAnyKey = "`bright blue`< `bright cyan`Press any key 
 // Lines in a window that waits for a key (ANSI and RIP callers).
 void window_with_lines(Visit& visit, const char* title, const std::string* lines, int count) {
   DoorKit& kit = visit.kit;
-  WindowHandle window =
-      kit.window_create(kWindowLeft, kWindowTop, kWindowRight, kWindowBottom, title, kBorderAttr, kTitleAttr, kFillAttr);
-  for (int i = 0; i < count; ++i) {
-    kit.set_cursor(kWindowTop + 1 + i, kTextColumn);
-    kit.set_attribute(kTextAttr);
-    kit.print(lines[i]);
-  }
-  kit.set_cursor(kWindowBottom, kPressKeyColumn);
-  kit.set_attribute(kTextAttr);
-  kit.print(kPressAnyKey);
+  WindowHandle window = CombatWindow::open(kit, kWindowTop, kWindowBottom, title);
+  for (int i = 0; i < count; ++i) CombatWindow::print_at(kit, kWindowTop + 1 + i, lines[i]);
+  CombatWindow::print_at(kit, kWindowBottom, kPressAnyKey, CombatWindow::press_key_column);
   kit.get_key(true);
   kit.window_remove(window);
 }

@@ -24,6 +24,19 @@ void press(PtySession& door, std::string_view keys, std::string_view shown) {
   ASSERT_TRUE(door.wait_for_after(mark, shown));
 }
 
+// Past the death screen to Zoredar's question.
+void reach_zoredar(PtySession& door) {
+  ASSERT_TRUE(door.wait_for(kDeathScreenText));
+  press(door, " ", kZoredarQuestion);
+}
+
+// A key for the pause, then J from the main menu ends the visit.
+void leave_after_pause(PtySession& door) {
+  press(door, " ", kMainMenu);
+  type_when_waiting(door, "j");
+  EXPECT_EQ(door.wait_exit(), 0);
+}
+
 // The demo's Kaelen Ashford, brought to the module with 0 hit points:
 // maximum 110, level 5 (Zoredar's price 11000), 23150 experience.
 struct DeadWarrior {
@@ -137,13 +150,10 @@ TEST(CombatDeathVisit, GemsForZoredarGoToTheGypsy) {
   ASSERT_TRUE(realm.made);
   prepare(realm, {});
   PtySession door(realm.visit());
-  ASSERT_TRUE(door.wait_for(kDeathScreenText));
-  press(door, " ", kZoredarQuestion);
+  reach_zoredar(door);
   press(door, "g", "You awaken to the old woman");
   EXPECT_TRUE(door.screen_contains("You are a brilliant warrior to know that I prefer gems over gold."));
-  press(door, " ", kMainMenu);
-  type_when_waiting(door, "j");
-  EXPECT_EQ(door.wait_exit(), 0);
+  leave_after_pause(door);
   const Saved s = saved(realm);
   EXPECT_EQ(s.hit_points, 110);
   EXPECT_EQ(s.dead, 0);
@@ -166,9 +176,7 @@ TEST(CombatDeathVisit, TheFairySavesOnceForNothing) {
     EXPECT_TRUE(door.screen_contains("The fairy is getting away!"));
     EXPECT_TRUE(door.screen_contains("She is truly a saint for showing you mercy."));
     EXPECT_FALSE(door.screen_contains("Zoredar"));
-    press(door, " ", kMainMenu);
-    type_when_waiting(door, "j");
-    EXPECT_EQ(door.wait_exit(), 0);
+    leave_after_pause(door);
   }
   const Saved s = saved(realm);
   EXPECT_EQ(s.hit_points, 110);
@@ -184,8 +192,7 @@ TEST(CombatDeathVisit, TheFairySavesOnceForNothing) {
   // The next death finds no fairy.
   set_host_field(realm, "hit_points", 0);
   PtySession door(realm.visit());
-  ASSERT_TRUE(door.wait_for(kDeathScreenText));
-  press(door, " ", kZoredarQuestion);
+  reach_zoredar(door);
   door.hang_up();
   door.wait_exit_status();
 }
@@ -200,8 +207,7 @@ TEST(CombatDeathVisit, AGoldPoolPastTenMillionIsHalved) {
   write_i16le(reinterpret_cast<Byte*>(gypsy.data()) + 4, 10);
   realm.dir.write("realm/kessavar/GYPSY.DAT", gypsy);
   PtySession door(realm.visit());
-  ASSERT_TRUE(door.wait_for(kDeathScreenText));
-  press(door, " ", kZoredarQuestion);
+  reach_zoredar(door);
   press(door, "n", kAfterLife);
   type_when_waiting(door, " ");
   EXPECT_EQ(door.wait_exit(), 0);
@@ -221,8 +227,7 @@ TEST(CombatDeathVisit, AHangUpAtZoredarsQuestionPaysOnceLater) {
   prepare(realm, {});
   {
     PtySession door(realm.visit());
-    ASSERT_TRUE(door.wait_for(kDeathScreenText));
-    press(door, " ", kZoredarQuestion);
+    reach_zoredar(door);
     door.hang_up();
     door.wait_exit_status();
   }
@@ -235,8 +240,7 @@ TEST(CombatDeathVisit, AHangUpAtZoredarsQuestionPaysOnceLater) {
   EXPECT_EQ(s.gypsy.first, -1);
 
   PtySession door(realm.visit());
-  ASSERT_TRUE(door.wait_for(kDeathScreenText));
-  press(door, " ", kZoredarQuestion);
+  reach_zoredar(door);
   press(door, "y", "Press any key to continue");
   door.hang_up();
   door.wait_exit_status();
@@ -256,8 +260,7 @@ TEST(CombatDeathVisit, TheDeadMeetZoredarAgainWithoutPayingTwice) {
   prepare(realm, {});
   {
     PtySession door(realm.visit());
-    ASSERT_TRUE(door.wait_for(kDeathScreenText));
-    press(door, " ", kZoredarQuestion);
+    reach_zoredar(door);
     press(door, "n", kAfterLife);
     door.hang_up();
     door.wait_exit_status();
@@ -269,8 +272,7 @@ TEST(CombatDeathVisit, TheDeadMeetZoredarAgainWithoutPayingTwice) {
   EXPECT_EQ(s.gypsy.first, 5000);
 
   PtySession door(realm.visit());
-  ASSERT_TRUE(door.wait_for(kDeathScreenText));
-  press(door, " ", kZoredarQuestion);
+  reach_zoredar(door);
   press(door, "n", kAfterLife);
   type_when_waiting(door, " ");
   EXPECT_EQ(door.wait_exit(), 0);
@@ -336,9 +338,7 @@ TEST(CombatDeathVisit, QuickHealWhenHealthy) {
   ASSERT_TRUE(door.wait_for(kMainMenu));
   press(door, "q", "You look healthy to me!");
   EXPECT_TRUE(door.screen_contains("You look fine!"));
-  press(door, " ", kMainMenu);
-  type_when_waiting(door, "j");
-  EXPECT_EQ(door.wait_exit(), 0);
+  leave_after_pause(door);
   EXPECT_EQ(host_number(realm.host_file("PLAYER.DAT"), 0, "gold"), 5000);
 }
 

@@ -197,12 +197,8 @@ TEST(CombatFight, AnAmbushStrikesBeforeTheFirstMenu) {
   }
 }
 
-// Struck down, the warrior meets the death check at once; Zoredar takes the
-// price from the bank and the fight still ends as lost.
-TEST(CombatFight, ADeathGoesToTheDeathCheck) {
-  DemoRealm realm;
-  ASSERT_TRUE(realm.made);
-  PtySession door(fight_door(realm, {{"--opponent", "Grukk,Maul,30000,10000,10000,700,1,500"}}));
+// One attack on an opponent far too strong, up to Zoredar's question.
+void struck_down(PtySession& door) {
   ASSERT_TRUE(door.wait_for(kCommand));
   press(door, "a", "Press any key to continue");
   EXPECT_TRUE(door.screen_contains("You missed Grukk!"));
@@ -210,6 +206,16 @@ TEST(CombatFight, ADeathGoesToTheDeathCheck) {
   EXPECT_TRUE(door.screen_contains("Your realm will weep tonight!"));
   press(door, " ", kDeathScreenText);
   press(door, " ", kZoredarQuestion);
+}
+
+// Struck down, the warrior meets the death check at once; Zoredar takes the
+// price from the bank and the fight still ends as lost.
+TEST(CombatFight, ADeathGoesToTheDeathCheck) {
+  DemoRealm realm;
+  ASSERT_TRUE(realm.made);
+  PtySession door(fight_door(realm, {{"--opponent", "Grukk,Maul,30000,10000,10000,700,1,500"}}));
+  struck_down(door);
+  EXPECT_TRUE(door.screen_contains("You have been killed!!!"));
   press(door, "y", "Press any key to continue");
   EXPECT_TRUE(door.screen_contains("You awaken to the old woman chanting"));
   press(door, " ", "Fight result 0");
@@ -228,10 +234,7 @@ TEST(CombatFight, ADeathInsideABattleIsLeftToTheBattle) {
   DemoRealm realm;
   ASSERT_TRUE(realm.made);
   PtySession door(fight_door(realm, {{"--battle", "--opponent", "Grukk,Maul,30000,10000,10000,700,1,500"}}));
-  ASSERT_TRUE(door.wait_for(kCommand));
-  press(door, "a", "Press any key to continue");
-  press(door, " ", kDeathScreenText);
-  press(door, " ", kZoredarQuestion);
+  struck_down(door);
   press(door, "n", "Press any key to enter the after life...");
   EXPECT_TRUE(door.screen_contains("Very well, I will just take what is in your pouch and let you die!"));
   press(door, " ", "Fight result 0");
