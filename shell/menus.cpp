@@ -1,11 +1,13 @@
 #include "shell/menus.h"
 
 #include "combat/healing.h"
+#include "mail/listings.h"
 #include "mail/player_info.h"
 #include "shell/background.h"
 #include "shell/screens.h"
 #include "shell/visit.h"
 #include "store/player_store.h"
+#include "town/alliances.h"
 #include "trade/bank_courier.h"
 
 namespace kes {
@@ -22,17 +24,17 @@ constexpr MenuChoice kMainMenuChoices[] = {
     {'T', nullptr, AfterService::Nothing},      // the trader
     {'V', town_menu, AfterService::Nothing},
     {'C', nullptr, AfterService::Nothing},      // the inventory
-    {'L', nullptr, AfterService::CyanPause},    // all warriors of the league
+    {'L', list_every_league_player, AfterService::CyanPause},
     {'N', nullptr, AfterService::Nothing},      // new telegram
     {'O', nullptr, AfterService::GreenPause},   // others on-line now
     {'Q', quick_heal_from_menu, AfterService::Nothing},
-    {'R', nullptr, AfterService::CyanPause},    // the top warriors
-    {'W', nullptr, AfterService::GreenPause},   // warriors of this realm
+    {'R', list_top_players, AfterService::CyanPause},
+    {'W', list_local_players, AfterService::GreenPause},
     {'Y', player_information, AfterService::Nothing},
 };
 
 constexpr MenuChoice kTownMenuChoices[] = {
-    {'A', nullptr, AfterService::Nothing},  // alliances and the magistrate
+    {'A', alliances_menu, AfterService::Nothing},
     {'L', nullptr, AfterService::Nothing},  // the war effort
     {'F', nullptr, AfterService::Nothing},  // the terrorist
     {'G', nullptr, AfterService::Nothing},  // the church
