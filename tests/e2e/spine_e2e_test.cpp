@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/doorkit/text_case.h"
 #include "shell/program.h"
 #include "shell/sha256.h"
 #include "tests/support/demo_realm.h"
@@ -60,7 +61,7 @@ TEST(SpineE2E, ConfigAndViewModesInAnyLetterCase) {
   };
   for (const Case c : {Case{"config", "configuration editor"}, Case{"CONFIG", "configuration editor"},
                        Case{"View", "Kessavar: IBBS Gaming for VESK v3.00"},
-                       Case{"view", "coordinator view"}}) {
+                       Case{"view", "only the League Coordinator may view"}}) {
     RealmFixture realm;
     realm.write_config();
     LaunchOptions options;
@@ -69,6 +70,11 @@ TEST(SpineE2E, ConfigAndViewModesInAnyLetterCase) {
     options.working_dir = realm.root();
     PtySession door(options);
     EXPECT_TRUE(door.wait_for(c.shows)) << c.argument;
+    // A realm that is not the league's coordinator is turned away after a pause.
+    if (equal_ignoring_case(c.argument, "view")) {
+      EXPECT_TRUE(door.wait_for("Press any key to continue")) << c.argument;
+      type_when_waiting(door, " ");
+    }
     EXPECT_EQ(door.wait_exit(), 0) << c.argument;
     // Nothing of a caller's visit is written in these modes.
     EXPECT_FALSE(realm.host_file_exists("PLAYER.DAT")) << c.argument;
