@@ -283,6 +283,7 @@ void vote_for_magistrate(Visit& visit, VoteTable& votes) {
     kit.print("`dark Green`Who do you feel should be the Magistrate, (`bright green`L`dark green`)ist or "
               "(`bright green`Q`dark green`)uit?:  `Bright Green`");
     const std::string answer = kit.input_string(kVoteAnswerLength, 32, 127);
+    kit.print("\n\r");
     if (is_word(answer, "LIST")) {
       if (!before_list) before_list = kit.save_screen();
       list_local_players(visit);
