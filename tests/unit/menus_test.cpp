@@ -90,7 +90,8 @@ TEST(MainMenu, KeysLeadWhereTheyShould) {
       {"V\rJ", 2, 1},            // Enter leaves the town
       {"v\nJ", 2, 1},            // so does a line feed
       {"vwJ", 2, 1},
-      {"VAGTFLX\rJ", 2, 7},      // town services not there yet, X unknown
+      {"VGTFLX\rJ", 2, 6},       // town services not there yet, X unknown
+      {"VAW\rJ", 2, 3},          // the alliances (a W)alk back of their own), left at once
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
