@@ -293,9 +293,12 @@ TEST(CoordinatorView, ChooserCasesAndNoFileChanged) {
   type_when_waiting(door, " ");
   ASSERT_TRUE(door.wait_for_after(mark, "View a list of warriors?"));
 
-  // Heal asks again.
+  // Heal, then the question again.
   mark = door.raw_size();
   type_when_waiting(door, "h");
+  ASSERT_TRUE(door.wait_for_after(mark, "You look healthy to me!"));
+  mark = door.raw_size();
+  type_when_waiting(door, " ");
   ASSERT_TRUE(door.wait_for_after(mark, "View a list of warriors?"));
 
   // By BBS: the warriors of the second realm of the list, then the name.
@@ -303,6 +306,7 @@ TEST(CoordinatorView, ChooserCasesAndNoFileChanged) {
   type_when_waiting(door, "b");
   ASSERT_TRUE(door.wait_for_after(mark, "List warriors on BBS number (0 aborts)?:"));
   EXPECT_TRUE(door.screen_contains("2) - South Fen"));
+  mark = door.raw_size();
   door.type("2\r");
   ASSERT_TRUE(door.wait_for_after(mark, std::string(kPressAnyKey)));
   EXPECT_EQ(rank_of(door, "Varn the Grim"), 1);
