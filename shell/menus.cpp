@@ -1,6 +1,7 @@
 #include "shell/menus.h"
 
 #include "combat/healing.h"
+#include "mail/composer.h"
 #include "mail/listings.h"
 #include "mail/player_info.h"
 #include "shell/background.h"
@@ -20,7 +21,7 @@ constexpr char kLineFeed = '\n';
 constexpr MenuChoice kMainMenuChoices[] = {
     {'B', bank_courier, AfterService::Nothing},
     {'F', nullptr, AfterService::SaveToRealm},  // find an enemy
-    {'S', nullptr, AfterService::Nothing},      // send a message
+    {'S', send_message, AfterService::Nothing},
     {'T', nullptr, AfterService::Nothing},      // the trader
     {'V', town_menu, AfterService::Nothing},
     {'C', nullptr, AfterService::Nothing},      // the inventory

@@ -103,6 +103,13 @@ std::int32_t read_amount(Visit& visit, std::string_view line1, std::string_view 
   return read_decimal_prefix(typed);
 }
 
+std::string read_answer(Visit& visit, std::string_view title, int position, std::string_view line,
+                        int max_length, unsigned char lowest, unsigned char highest) {
+  return in_prompt_box(visit, title, position, line, std::nullopt, [&](bool) {
+    return visit.kit.input_string(max_length, lowest, highest);
+  });
+}
+
 }  // namespace
 
 char choice_prompt(Visit& visit, std::string_view line1, std::string_view line2,
@@ -134,9 +141,12 @@ std::int32_t amount_prompt(Visit& visit, std::string_view line1, std::string_vie
 
 std::string answer_prompt(Visit& visit, std::string_view line, int max_length,
                           unsigned char lowest, unsigned char highest, int position) {
-  return in_prompt_box(visit, "Answer", position, line, std::nullopt, [&](bool) {
-    return visit.kit.input_string(max_length, lowest, highest);
-  });
+  return read_answer(visit, "Answer", position, line, max_length, lowest, highest);
+}
+
+std::string choice_answer_prompt(Visit& visit, std::string_view line, int max_length,
+                                 unsigned char lowest, unsigned char highest) {
+  return read_answer(visit, "Make your choice", 0, line, max_length, lowest, highest);
 }
 
 }  // namespace kes

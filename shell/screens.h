@@ -25,6 +25,10 @@ char choice_prompt(Visit& visit, std::string_view line1, std::string_view line2,
 std::int32_t amount_prompt(Visit& visit, std::string_view line1, std::string_view line2, int kind);
 std::string answer_prompt(Visit& visit, std::string_view line, int max_length,
                           unsigned char lowest, unsigned char highest, int position);
+// The same question in the choice prompt's "Make your choice" window (rows
+// 10 to 13): the free-text questions of the mail composer.
+std::string choice_answer_prompt(Visit& visit, std::string_view line, int max_length,
+                                 unsigned char lowest, unsigned char highest);
 // Waits for a key while node actions and the death check keep running;
 // returns it upper-cased.
 int key_wait(Visit& visit);

@@ -96,6 +96,12 @@ class ScriptedLine final : public KitLine {
   }
 
   bool write(std::string_view bytes) override {
+    if (drop_after && bytes.size() > *drop_after) {
+      output.append(bytes.substr(0, *drop_after));
+      *drop_after = 0;
+      return false;
+    }
+    if (drop_after) *drop_after -= bytes.size();
     output.append(bytes);
     return true;
   }
@@ -125,6 +131,7 @@ class ScriptedLine final : public KitLine {
   std::deque<ScriptItem> script;
   std::uint64_t clock = 0;
   unsigned signals = 0;
+  std::optional<std::size_t> drop_after;
   std::string output;
   std::vector<std::string> log_lines;
   std::vector<std::string> commands;
@@ -183,6 +190,7 @@ class ScriptedKitImpl final : public BasicKit<ScriptedKit> {
   void set_clock_ms(std::uint64_t ms) override { script_line().clock = ms; }
   void type_at(std::uint64_t at_ms, std::string_view keys) override { add(at_ms, keys); }
   void press_break() override { script_line().signals |= kSignalBreak; }
+  void drop_line_after(std::size_t bytes) override { script_line().drop_after = bytes; }
   int before_exit_runs() const override { return exit_callbacks_run(); }
 
  private:

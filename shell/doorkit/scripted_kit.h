@@ -45,6 +45,9 @@ class ScriptedKit : public DoorKit {
   // Key arrivals: the next `type` lands only when the clock reaches `at_ms`.
   virtual void type_at(std::uint64_t at_ms, std::string_view keys) = 0;
   virtual void press_break() = 0;
+  // The line drops once `bytes` more bytes have been sent: the write that
+  // would pass them fails, as on a line that hung up during output.
+  virtual void drop_line_after(std::size_t bytes) = 0;
   virtual int before_exit_runs() const = 0;
 };
 
