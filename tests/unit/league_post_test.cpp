@@ -11,27 +11,14 @@
 namespace kes {
 namespace {
 
+using test::bare_outbound_record;
 using test::byte_of;
 using test::le16;
 using test::le32;
 using test::LeagueRealm;
+using test::local_record;
 
 constexpr int kOwnRealm = 2;
-
-// The local record as the message file holds it, from its layout table.
-std::string local_record(int from_account, int from_realm, int action, const std::string& text,
-                         int gold = 0, int item = 0, int item_count = 0) {
-  return le16(from_account) + le16(from_realm) + byte_of(action) + le32(gold) + le32(0) +
-         le32(0) + le16(item) + le16(item_count) + le16(0) + le16(0) + le16(0) + le16(0) +
-         le16(0) + le16(0) + le16(0) + le16(static_cast<int>(text.size())) + text;
-}
-
-// The outbound record with no value fields set.
-std::string bare_outbound_record(int to_realm, int to_account, int from_account, int from_realm,
-                                 int action, const std::string& text) {
-  return le16(to_realm) + le16(to_account) + le16(from_account) + le16(from_realm) +
-         byte_of(action) + "*" + le16(static_cast<int>(text.size())) + text;
-}
 
 struct PostFixture : ::testing::Test {
   PostFixture() : realm(kOwnRealm) {

@@ -23,6 +23,21 @@ inline std::string le32(long value) {
 }
 inline std::string byte_of(int value) { return std::string(1, static_cast<char>(value)); }
 
+// The local record as the message file holds it, from its layout table.
+inline std::string local_record(int from_account, int from_realm, int action, const std::string& text,
+                                int gold = 0, int item = 0, int item_count = 0) {
+  return le16(from_account) + le16(from_realm) + byte_of(action) + le32(gold) + le32(0) +
+         le32(0) + le16(item) + le16(item_count) + le16(0) + le16(0) + le16(0) + le16(0) +
+         le16(0) + le16(0) + le16(0) + le16(static_cast<int>(text.size())) + text;
+}
+
+// The outbound record with no value fields set.
+inline std::string bare_outbound_record(int to_realm, int to_account, int from_account, int from_realm,
+                                        int action, const std::string& text) {
+  return le16(to_realm) + le16(to_account) + le16(from_account) + le16(from_realm) +
+         byte_of(action) + "*" + le16(static_cast<int>(text.size())) + text;
+}
+
 constexpr int kHostRecordBytes = 236;
 
 // The program directory holds the module's files, host/ the host game's.
