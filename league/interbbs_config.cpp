@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include "shell/doorkit/harmless_text.h"
 #include "shell/doorkit/text_case.h"
 #include "store/decimal_text.h"
 
@@ -205,7 +206,8 @@ int apply_league_lines(const std::vector<std::string>& lines, LeagueTable& table
       if (!current_realm_kept) ++left_out;
     } else if (equal_ignoring_case(line.keyword, "LinkName")) {
       if (current_realm_kept) {
-        table.links.back().link_name = std::string(line.value.substr(0, kLinkNameLength));
+        // Every realm's callers see the name: no control byte of it reaches them.
+        table.links.back().link_name = harmless_text(line.value.substr(0, kLinkNameLength));
       }
     } else if (equal_ignoring_case(line.keyword, "LinkNumber")) {
       if (current_realm_kept) table.links.back().link_number = low_16_bits(read_decimal_prefix(line.value));

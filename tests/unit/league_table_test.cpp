@@ -93,6 +93,12 @@ TEST(LeagueLinkTable, RealmsInFileOrderWithCutNamesAndAddresses) {
   EXPECT_EQ(table.links[3].link_number, 70000 - 65536);
 }
 
+TEST(LeagueLinkTable, ControlBytesOfARealmNameBecomeBlanks) {
+  const LeagueTable table = table_of("LinkWith 1:1/1\nLinkName Dusk\x1b]0\x07moor\x1b[2J\nLinkNumber 3\n");
+  ASSERT_EQ(table.links.size(), 1u);
+  EXPECT_EQ(table.links[0].link_name, "Dusk ]0 moor [2J");
+}
+
 TEST(LeagueLinkTable, RealmNamesByNumber) {
   LeagueTable table = table_of(kThreeRealms);
   table.own_realm = 9;
