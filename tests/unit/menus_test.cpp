@@ -86,7 +86,8 @@ TEST(MainMenu, KeysLeadWhereTheyShould) {
       {"j", 1, 0},               // the key wait upper-cases
       {"\rJ", 2, 0},             // Enter shows the main menu again
       {"\nJ", 2, 0},
-      {"fsJ", 3, 0},             // services not there yet: the menu again
+      {"fcJ", 3, 0},             // services not there yet: the menu again
+      {"sqJ", 2, 0},             // a letter, quit at its first question
       {"V\rJ", 2, 1},            // Enter leaves the town
       {"v\nJ", 2, 1},            // so does a line feed
       {"vwJ", 2, 1},
