@@ -118,6 +118,41 @@ TEST(MailVisit, ToARealmAndToEverybody) {
   journey_back(door);
 }
 
+// The league lookup finds the warrior by a part of his name.
+TEST(MailVisit, ToAWarriorOfAnotherRealmAndOfThisOne) {
+  DemoRealm realm;
+  ASSERT_TRUE(realm.made);
+  PtySession door(realm.visit());
+  ASSERT_TRUE(door.wait_for(kMainMenu));
+
+  type_and_wait(door, "s", "Send to a ");
+  type_and_wait(door, "p", "Do you want to view the list of players (");
+  type_and_wait(door, "n", "Enter the name of the person you want to send mail to:");
+  type_and_wait(door, "varn\r", "Do you mean ");
+  EXPECT_TRUE(door.screen_contains("Do you mean Varn the Grim on Duskmoor Reach")) << door.dump();
+  type_and_edit(door, "y", 1);
+  EXPECT_NE(door.row(7).find("To: Varn the Grim on Duskmoor Reach"), std::string::npos) << door.dump();
+  type_and_edit(door, "Your blade is dull.\r", 2);
+  type_and_wait(door, "/S\r", kMainMenu);
+  const std::string to_varn = outbound_mail(3, 0, fifteen_lines({"Your blade is dull."}));
+  EXPECT_EQ(outbound_file(realm), to_varn);
+  EXPECT_FALSE(any_message_file(realm));
+
+  type_and_wait(door, "s", "Send to a ");
+  type_and_wait(door, "\r", "Do you want to view the list of players (");  // Enter: a player
+  type_and_wait(door, "y", "Press any key to continue");
+  EXPECT_TRUE(door.screen_contains("Mirela Thorn")) << door.dump();
+  type_and_wait(door, " ", "Enter the name of the person you want to send mail to:");
+  type_and_wait(door, "MIRELA\r", "Do you mean ");
+  type_and_edit(door, "y", 1);
+  EXPECT_NE(door.row(7).find("To: Mirela Thorn on Lantern Hollow"), std::string::npos) << door.dump();
+  type_and_edit(door, "Home soon.\r", 2);
+  type_and_wait(door, "/S\r", kMainMenu);
+  EXPECT_EQ(outbound_file(realm), to_varn);
+  EXPECT_EQ(realm.program_file("1.MSG"), local_mail(fifteen_lines({"Home soon."})));
+  journey_back(door);
+}
+
 TEST(MailVisit, ARealmNumberBeyondTheLeagueIsRefusedLikeZero) {
   DemoRealm realm;
   ASSERT_TRUE(realm.made);
