@@ -10,6 +10,8 @@
 #include "store/player_store.h"
 #include "town/alliances.h"
 #include "trade/bank_courier.h"
+#include "trade/inventory.h"
+#include "trade/trader.h"
 
 namespace kes {
 
@@ -17,14 +19,16 @@ namespace {
 
 constexpr char kLineFeed = '\n';
 
+void check_inventory(Visit& visit) { inventory_screen(visit, false); }
+
 // A service not yet in the program is null: its key shows the menu again.
 constexpr MenuChoice kMainMenuChoices[] = {
     {'B', bank_courier, AfterService::Nothing},
     {'F', nullptr, AfterService::SaveToRealm},  // find an enemy
     {'S', send_message, AfterService::Nothing},
-    {'T', nullptr, AfterService::Nothing},      // the trader
+    {'T', trader, AfterService::Nothing},
     {'V', town_menu, AfterService::Nothing},
-    {'C', nullptr, AfterService::Nothing},      // the inventory
+    {'C', check_inventory, AfterService::Nothing},
     {'L', list_every_league_player, AfterService::CyanPause},
     {'N', nullptr, AfterService::Nothing},      // new telegram
     {'O', nullptr, AfterService::GreenPause},   // others on-line now

@@ -17,6 +17,7 @@
 #include "shell/visit.h"
 #include "store/open_retry.h"
 #include "store/player_checks.h"
+#include "trade/spells.h"
 #include "shell/doorkit/file_text.h"
 
 namespace kes {
@@ -122,6 +123,8 @@ void early_exit_handler(Visit& visit) {
 
 void exit_handler(Visit& visit) {
   if (!visit.special_mode) {
+    // A spell lasts until the caller leaves; it is never saved for good.
+    end_spells(visit);
     write_daily_info(visit);
     if (line_dropped(visit)) visit.player.on_now = 0;
     save_caller_to_host(visit);

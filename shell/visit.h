@@ -17,6 +17,7 @@
 #include "store/player_record.h"
 #include "store/player_store.h"
 #include "trade/item_record.h"
+#include "trade/spells.h"
 
 namespace kes {
 
@@ -52,6 +53,7 @@ struct Visit {
   DailyInfo daily;
   MonsterRecord monster;
   ItemRecord item;  // the item last loaded from the item files
+  SpellBoosts spell_boosts;
   ChooserResult chooser;
   // Set by each battle around the fight: the death check then leaves the
   // gypsy and the way out to the battle.
