@@ -281,6 +281,17 @@ TEST(Inventory, ScreenListsViewsUsesAndOnlyLettersAToTSelect) {
   EXPECT_EQ(door.saved().item_count[0], 2);
 }
 
+TEST(Inventory, TheDescriptionInAWindow) {
+  Door door(Graphics::Ansi);
+  door.kit->type(" ");
+  view_item(door.visit, kWhetstone);
+  EXPECT_EQ(door.kit->keys_left(), 0u);
+  const std::string out = door.kit->output();
+  EXPECT_NE(out.find("You see before you..."), std::string::npos);
+  EXPECT_NE(out.find("A grey stone."), std::string::npos);
+  EXPECT_NE(out.find("< Press any key to Continue >"), std::string::npos);
+}
+
 TEST(Inventory, SellingItemsAndGemsToTheTrader) {
   Door door;
   door.give(0, kBuckler, 0);
