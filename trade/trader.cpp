@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <sys/stat.h>
 
@@ -11,6 +10,7 @@
 #include "league/league_message.h"
 #include "mail/composer.h"
 #include "shell/background.h"
+#include "shell/doorkit/exit_hook.h"
 #include "shell/doorkit/harmless_text.h"
 #include "shell/screens.h"
 #include "shell/visit.h"
@@ -206,27 +206,22 @@ struct Goods {
 };
 
 // From the moment the caller pays until the note is posted, a way out of
-// the door (a hang-up in the note's editor above all) must neither lose
-// the goods nor send them twice. Once the composer has found the recipient
-// (it then marks the block as mail) the transfer is posted on the way out,
-// with no note; before that, everything goes back to the caller, and the
-// exit handler that follows saves him with it.
+// the door must neither lose the goods nor send them twice. The composer
+// posts the transfer on every way out once it has found the recipient,
+// and only then does the shared block become mail; before that, everything
+// goes back to the caller, and the exit handler that follows saves him
+// with it.
 class PendingTransfer {
  public:
-  explicit PendingTransfer(Visit& visit) : visit_(visit), previous_(visit.kit.setup().before_exit) {
+  explicit PendingTransfer(Visit& visit) : visit_(visit), on_exit_(visit.kit, [this] { at_exit(); }) {
     visit_.message.action = kActionOrdinary;
-    visit_.kit.set_before_exit([this] {
-      at_exit();
-      if (previous_) previous_();
-    });
   }
   PendingTransfer(const PendingTransfer&) = delete;
   PendingTransfer& operator=(const PendingTransfer&) = delete;
-  ~PendingTransfer() { visit_.kit.set_before_exit(previous_); }
 
   Goods goods;
 
-  bool addressed() const { return visit_.message.action == kActionMail; }
+  bool posted() const { return visit_.message.action == kActionMail; }
   void settle() { settled_ = true; }
   void give_back() {
     if (settled_) return;
@@ -246,19 +241,16 @@ class PendingTransfer {
 
  private:
   void at_exit() {
-    if (settled_) return;
-    if (addressed()) {
-      settled_ = true;
-      visit_.message.text.clear();
-      post_message(visit_);
-      return;
+    if (posted()) {
+      settle();
+    } else {
+      give_back();
     }
-    give_back();
   }
 
   Visit& visit_;
-  std::function<void()> previous_;
   bool settled_ = false;
+  ExitHook on_exit_;
 };
 
 void clear_transfer_values(LeagueMessage& message) {
@@ -289,7 +281,7 @@ void deliver(Visit& visit, PendingTransfer& pending) {
   any_key_notice(visit, "`yellow`\"I will deliver a message with this transfer.  You can",
                  "`yellow`write it after you tell me the destination.\"");
   note_writer(visit);
-  if (pending.addressed()) {
+  if (pending.posted()) {
     pending.settle();
     save_caller(visit);
     return;

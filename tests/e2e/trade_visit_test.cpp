@@ -111,5 +111,91 @@ TEST(TradeVisit, ASysopsItemBoughtUsedAndSold) {
   EXPECT_LE(used.first, 3);
 }
 
+std::string le16(int value) {
+  std::string bytes(2, '\0');
+  write_i16le(reinterpret_cast<Byte*>(bytes.data()), static_cast<std::int16_t>(value));
+  return bytes;
+}
+
+std::string le32(std::int32_t value) {
+  std::string bytes(4, '\0');
+  write_i32le(reinterpret_cast<Byte*>(bytes.data()), value);
+  return bytes;
+}
+
+// 1,000 gold for Varn the Grim (account 0 of realm 3) from Kaelen Ashford
+// (account 0 of realm 2): 981 arrive, the fee of 19 stays with the trader.
+std::string gold_for_varn(const std::string& note) {
+  return le16(3) + le16(0) + le16(0) + le16(2) + "\x01" + "G" + le32(981) + "*" +
+         le16(static_cast<int>(note.size())) + note;
+}
+
+std::string fifteen_lines(const std::string& first) {
+  std::string text = first + "\r\n";
+  for (int line = 2; line <= 15; ++line) text += "\r\n";
+  return text;
+}
+
+// Up to the note's editor, with the recipient found.
+void pay_for_a_transfer_to_varn(PtySession& door) {
+  ASSERT_TRUE(door.wait_for(kMainMenu));
+  type_and_wait(door, "t", "evermind");
+  type_and_wait(door, "t", "to Return");
+  type_and_wait(door, "2", "Send which item");
+  type_and_wait(door, "1", "How much gold do you want to send?");
+  type_and_wait(door, "1000\r", "Do you send the gold");
+  EXPECT_TRUE(door.screen_contains("My fee for this transfer is 19 gold.")) << door.dump();
+  type_and_wait(door, "y", "I will deliver a message with this transfer.");
+  type_and_wait(door, " ", "Do you want to view the list of players (");
+}
+
+std::string outbound_file(const DemoRealm& realm) {
+  return realm.program_has("OUT/KESVAMSG.DAT") ? realm.program_file("OUT/KESVAMSG.DAT") : std::string();
+}
+
+// The gold leaves the caller once, and reaches Varn once, however the
+// visit ends after the payment.
+TEST(TradeVisit, GoldTransferredWithItsNote) {
+  struct Case {
+    const char* name;
+    bool recipient_found;
+    bool note_saved;  // /S; otherwise the line drops in the editor
+    std::int32_t gold_after;
+    std::string outbound;
+  };
+  const Case cases[] = {
+      {"the note sent", true, true, 4000, gold_for_varn(fifteen_lines("Spend it well."))},
+      {"a hang-up in the note's editor", true, false, 4000, gold_for_varn("")},
+      {"a hang-up before the recipient", false, false, 5000, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DemoRealm realm;
+    ASSERT_TRUE(realm.made);
+    PtySession door(realm.visit());
+    pay_for_a_transfer_to_varn(door);
+    if (c.recipient_found) {
+      type_and_wait(door, "n", "Enter the name of the person you want to send to:");
+      type_and_wait(door, "varn\r", "Do you mean ");
+      const auto mark = door.raw_size();
+      type_when_waiting(door, "y");
+      ASSERT_TRUE(door.wait_for_after(mark, "To: "));
+      type_and_wait(door, "Spend it well.", "well.");
+    }
+    if (c.note_saved) {
+      type_and_wait(door, "\r/S\r", "to Return");
+      type_and_wait(door, "\r", "evermind");
+      type_and_wait(door, "n", kMainMenu);
+      type_when_waiting(door, "j");
+      EXPECT_EQ(door.wait_exit(), 0);
+    } else {
+      door.hang_up();
+      door.wait_exit_status();
+    }
+    EXPECT_EQ(outbound_file(realm), c.outbound);
+    EXPECT_EQ(host_number(realm.host_file("PLAYER.DAT"), 0, "gold"), c.gold_after);
+  }
+}
+
 }  // namespace
 }  // namespace kes::test

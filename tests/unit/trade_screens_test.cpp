@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "league/league_message.h"
+#include "shell/doorkit/exit_hook.h"
 #include "shell/doorkit/scripted_kit.h"
 #include "shell/visit.h"
 #include "store/player_store.h"
@@ -515,24 +516,30 @@ TEST(Trader, NoRoomForAnotherItem) {
 }
 
 // The note writers a test puts in place of the mail composer.
-void address_to_realm_1(Visit& visit) {
-  LeagueMessage& m = visit.message;
+void address_to_realm_1(LeagueMessage& m, const PlayerRecord& sender) {
   m.to_realm = 1;
   m.to_account = 3;
-  m.from_account = visit.player.account;
-  m.from_realm = visit.player.realm;
+  m.from_account = sender.account;
+  m.from_realm = sender.realm;
   m.action = kActionMail;
 }
 
 void post_a_note(Visit& visit) {
-  address_to_realm_1(visit);
+  address_to_realm_1(visit.message, visit.player);
   visit.message.text = "Farewell";
   post_message(visit);
 }
 
+// As the composer does: once the recipient is found, every way out posts
+// the transfer with an empty note.
 void hang_up_in_the_editor(Visit& visit) {
-  address_to_realm_1(visit);
-  visit.message.text = "Half a";
+  LeagueMessage letter = visit.message;
+  address_to_realm_1(letter, visit.player);
+  ExitHook travels(visit.kit, [&visit, &letter] {
+    visit.message = letter;
+    visit.message.text.clear();
+    post_message(visit);
+  });
   visit.kit.get_key(true);  // no keys left: the line drops
 }
 
