@@ -86,7 +86,9 @@ TEST(MainMenu, KeysLeadWhereTheyShould) {
       {"j", 1, 0},               // the key wait upper-cases
       {"\rJ", 2, 0},             // Enter shows the main menu again
       {"\nJ", 2, 0},
-      {"fcJ", 3, 0},             // services not there yet: the menu again
+      {"fJ", 2, 0},              // a service not there yet: the menu again
+      {"c\rJ", 2, 0},            // the inventory, left with Enter
+      {"tnJ", 2, 0},             // the trader, left with N)evermind
       {"sqJ", 2, 0},             // a letter, quit at its first question
       {"V\rJ", 2, 1},            // Enter leaves the town
       {"v\nJ", 2, 1},            // so does a line feed
