@@ -146,6 +146,27 @@ TEST(CombatFight, WarriorModeNeitherOffersNorTakesASpell) {
   finish(door, realm);
 }
 
+// Stats and Description never end the fight nor give the opponent a
+// strike; a plain-text caller reads the description on a saved screen.
+TEST(CombatFight, StatsAndDescriptionForAPlainTextCaller) {
+  DemoRealm realm({.plain = true});
+  ASSERT_TRUE(realm.made);
+  PtySession door(fight_door(realm, {{"--opponent", "Grukk,Club,1,40,0,0,0,0"}}));
+  ASSERT_TRUE(door.wait_for(kCommand));
+  press(door, "s", "Press any key to continue");
+  EXPECT_TRUE(door.screen_contains("Kaelen Ashford's"));
+  EXPECT_TRUE(door.screen_contains("Attack Strength      : 68"));
+  press(door, " ", kCommand);
+  press(door, "d", "Press any key to continue");
+  EXPECT_TRUE(door.screen_contains("You see before you..."));
+  EXPECT_TRUE(door.screen_contains("Warrior line 6"));
+  press(door, " ", kCommand);
+  EXPECT_TRUE(door.screen_contains("Your Hitpoints: 94"));
+  press(door, "a", "Press any key to continue");
+  press(door, " ", "Fight result 1");
+  finish(door, realm);
+}
+
 TEST(CombatFight, RunningEndsTheFightUnlessTheEscapeHitKills) {
   struct Case {
     const char* what;
