@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +27,17 @@ std::uint32_t seed_where(std::int16_t ambush_range, const std::function<bool(boo
     const bool ambushed = random_upto(ambush_range) == 1;
     if (wanted(ambushed)) return seed;
   }
+}
+
+// The blank-separated words after `label` up to the end of its line.
+std::vector<std::string> words_after(const std::string& screen, std::string_view label) {
+  const std::size_t at = screen.find(label);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + label.size();
+  std::istringstream line(screen.substr(from, screen.find('\n', from) - from));
+  std::vector<std::string> words;
+  for (std::string word; line >> word;) words.push_back(word);
+  return words;
 }
 
 struct FightSetup {
@@ -94,7 +105,10 @@ TEST(CombatFight, KillsPayGoldATenthOfExperienceAndGems) {
     // Hit points below 1, no gold, no gems, 501 - 50 experience, dead.
     EXPECT_TRUE(door.wait_for("Fight door done"));
     const std::string screen = door.screen_text();
-    EXPECT_TRUE(std::regex_search(screen, std::regex("Opponent -[0-9]+ 0 0 451 5"))) << screen;
+    const std::vector<std::string> opponent = words_after(screen, "Opponent ");
+    ASSERT_EQ(opponent.size(), 5u) << screen;
+    EXPECT_LT(std::stoi(opponent[0]), 1) << screen;
+    EXPECT_EQ(opponent[1] + " " + opponent[2] + " " + opponent[3] + " " + opponent[4], "0 0 451 5");
     const std::string players = finish(door, realm);
     EXPECT_EQ(host_number(players, 0, "gold"), 5700);
     EXPECT_EQ(host_number(players, 0, "gems"), c.gems_after);
@@ -276,9 +290,9 @@ TEST(CombatFight, AHangUpMidFightSavesTheWarriorAsHeStood) {
   press(door, "a", "Press any key to continue");
   press(door, " ", kCommand);
   const std::string screen = door.screen_text();
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(screen, match, std::regex("Your Hitpoints: (-?[0-9]+)"))) << screen;
-  const int hit_points = std::stoi(match[1]);
+  const std::vector<std::string> shown = words_after(screen, "Your Hitpoints: ");
+  ASSERT_FALSE(shown.empty()) << screen;  // the fight screen's picture may follow
+  const int hit_points = std::stoi(shown[0]);
   EXPECT_LT(hit_points, 94);
   door.hang_up();
   door.wait_exit_status();
