@@ -120,7 +120,7 @@ TEST(CombatDeathVisit, ZoredarsBranchesAndPrices) {
       press(door, c.answer, c.message);
     } else {
       press(door, " ", kNoOneLeft);
-      EXPECT_TRUE(door.screen_contains("Press any key to enter the afterlife..."));
+      EXPECT_TRUE(door.wait_for("Press any key to enter the afterlife..."));
     }
     if (c.survives) {
       press(door, " ", kMainMenu);

@@ -123,7 +123,8 @@ TEST(CombatFight, AMonsterPaysEverythingAndOffersSpells) {
   PtySession door(fight_door(realm, {{"--monster", "--opponent", "Swamp Wyrm,Fangs,1,40,0,900,2,333"}}));
   ASSERT_TRUE(door.wait_for(kCommand));
   EXPECT_TRUE(door.screen_contains("(C)ast a spell"));
-  press(door, "d", "You see before you");
+  press(door, "d", "< Press any key to Continue >");
+  EXPECT_TRUE(door.screen_contains("You see before you"));
   EXPECT_TRUE(door.screen_contains("Monster line 1"));
   EXPECT_TRUE(door.screen_contains("Monster line 6"));
   press(door, " ", kCommand);
@@ -152,7 +153,8 @@ TEST(CombatFight, WarriorModeNeitherOffersNorTakesASpell) {
   press(door, "c", kCommand);
   EXPECT_FALSE(door.screen_contains("ast a spell"));
   EXPECT_TRUE(door.screen_contains("Your Hitpoints: 94"));
-  press(door, "d", "You see before you");
+  press(door, "d", "< Press any key to Continue >");
+  EXPECT_TRUE(door.screen_contains("You see before you"));
   EXPECT_TRUE(door.screen_contains("Warrior line 1"));
   press(door, " ", kCommand);
   press(door, "a", "Press any key to continue");
