@@ -183,6 +183,31 @@ TEST(CombatFight, StatsAndDescriptionForAPlainTextCaller) {
   finish(door, realm);
 }
 
+// Kaelen carries two uses of a healing potion in his first slot: U drinks
+// one through the inventory, and the opponent does not strike for it.
+TEST(CombatFight, APotionHealsWithoutAStrike) {
+  DemoRealm realm;
+  ASSERT_TRUE(realm.made);
+  PtySession door(fight_door(realm, {{"--opponent", "Grukk,Club,1,40,0,0,0,0"}}));
+  ASSERT_TRUE(door.wait_for(kCommand));
+  EXPECT_TRUE(door.screen_contains("(U)se a healing potion"));
+  press(door, "u", "uses left");
+  press(door, " ", kCommand);
+  const std::vector<std::string> shown = words_after(door.screen_text(), "Your Hitpoints: ");
+  ASSERT_FALSE(shown.empty());
+  const int healed_to = std::stoi(shown[0]);
+  EXPECT_GT(healed_to, 94);
+  EXPECT_FALSE(door.screen_contains("Grukk hits"));
+  press(door, "a", "Press any key to continue");
+  press(door, " ", "Fight result 1");
+  const std::string players = finish(door, realm);
+  EXPECT_EQ(host_number(players, 0, "hit_points"), healed_to);
+  const std::string side = realm.program_file("PLAYERS.INV");
+  const auto* slots = reinterpret_cast<const Byte*>(side.data());
+  EXPECT_EQ(read_i16le(slots), -6);
+  EXPECT_EQ(read_i16le(slots + 2), 1);
+}
+
 TEST(CombatFight, RunningEndsTheFightUnlessTheEscapeHitKills) {
   struct Case {
     const char* what;
