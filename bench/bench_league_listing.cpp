@@ -13,6 +13,7 @@
 #include "shell/doorkit/scripted_kit.h"
 #include "shell/visit.h"
 #include "store/player_store.h"
+#include "tests/support/league_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "store/record_layout.h"
 
@@ -21,36 +22,6 @@ namespace {
 constexpr int kRealms = 255;
 constexpr int kWarriorsPerRealm = 150;
 constexpr int kRounds = 15;
-
-std::string encoded(std::span<const kes::RecordField> layout, std::size_t size,
-                    const kes::PlayerRecord& record) {
-  std::string bytes(size, '\0');
-  kes::encode_record(layout, record, std::span<kes::Byte>(reinterpret_cast<kes::Byte*>(bytes.data()), size));
-  return bytes;
-}
-
-void write_league(const kes::test::TempDir& dir) {
-  unsigned seed = 1;
-  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
-  for (int realm = 1; realm <= kRealms; ++realm) {
-    std::string warriors;
-    std::string descriptions;
-    for (int i = 0; i < kWarriorsPerRealm; ++i) {
-      kes::PlayerRecord warrior;
-      const std::string name = "Warrior" + std::to_string(realm) + "_" + std::to_string(i);
-      warrior.name.set(name);
-      warrior.real_name.set("Real " + name);
-      warrior.level = static_cast<std::int16_t>(1 + next() % 12);
-      warrior.game_wins = static_cast<std::int16_t>(next() % 4);
-      warrior.player_kills = static_cast<std::int16_t>(next() % 300);
-      warriors += encoded(kes::kRealmLayout, kes::kRealmRecordSize, warrior);
-      descriptions += encoded(kes::kDescriptionLayout, kes::kDescriptionRecordSize, warrior);
-    }
-    dir.write("BBSDATA." + std::to_string(realm), warriors);
-    dir.write("DESCDATA." + std::to_string(realm), descriptions);
-  }
-  dir.write("CURRENT.DAY", std::string("\x01\x00", 2));
-}
 
 double milliseconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -79,7 +50,7 @@ std::size_t plain_read(const kes::test::TempDir& dir, std::vector<char>& buffer)
 
 int main() {
   kes::test::TempDir dir;
-  write_league(dir);
+  kes::test::write_generated_league(dir, kRealms, kWarriorsPerRealm);
   auto kit = kes::make_scripted_kit();
   kes::Visit visit(*kit);
   visit.paths.program_dir = dir.path();

@@ -5,7 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdarg>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,12 +48,13 @@ class RealmFiles {
  public:
   explicit RealmFiles(Visit& visit) : visit_(visit) {}
 
-  // The warrior's realm record decoded into `record` (its realm and account
-  // set); false when a load of him would fail or find nothing.
+  // The fields of the warrior's realm record that a listing shows or tests,
+  // decoded into `record` (its realm and account set); false when a load of
+  // him would fail or find nothing.
   bool load(int realm, int account, PlayerRecord& record) {
     const std::optional<std::span<const Byte>> bytes = record_bytes(realm, account);
     if (!bytes) return false;
-    decode_record(kRealmLayout, *bytes, record);
+    decode_record(kListedFields, *bytes, record);
     record.plain_name.set(strip_colour_codes(record.name.view()));
     record.realm = static_cast<std::int16_t>(realm);
     record.account = static_cast<std::int16_t>(account);
@@ -58,16 +62,41 @@ class RealmFiles {
     return true;
   }
 
-  // Only the warrior's name, without colour codes.
-  std::optional<std::string> plain_name(int realm, int account) {
+  bool has_read(int realm) const {
+    return realm < 0 || realm >= static_cast<int>(files_.size()) || files_[static_cast<std::size_t>(realm)].read;
+  }
+
+  // Whether the warrior's name without colour codes holds `part` (already
+  // in lower case), letter case ignored; false when he cannot be loaded.
+  bool name_holds(int realm, int account, std::string_view lower_part) {
     const std::optional<std::span<const Byte>> bytes = record_bytes(realm, account);
-    if (!bytes) return std::nullopt;
-    decode_record(kNameField, *bytes, scratch_);
-    return strip_colour_codes(scratch_.name.view());
+    if (!bytes) return false;
+    // The stored text: a length byte, then the characters.
+    const Byte* name = bytes->data() + kName.offset;
+    const std::size_t length = std::min<std::size_t>(name[0], kName.width - 1);
+    std::array<char, kName.width> plain{};
+    std::size_t n = 0;
+    for (std::size_t i = 1; i <= length; ++i) {
+      const char c = static_cast<char>(name[i]);
+      if (c == '`') {
+        ++i;  // the code character goes with its backquote
+        continue;
+      }
+      plain[n++] = lower_ascii(c);
+    }
+    return std::string_view(plain.data(), n).find(lower_part) != std::string_view::npos;
   }
 
  private:
-  static constexpr std::span<const RecordField> kNameField = field_named(kRealmLayout, "name");
+  static constexpr RecordField kName = field_named(kRealmLayout, "name")[0];
+  static constexpr std::array<RecordField, 6> kListedFields{
+      kName,
+      field_named(kRealmLayout, "hit_points")[0],
+      field_named(kRealmLayout, "level")[0],
+      field_named(kRealmLayout, "dead")[0],
+      field_named(kRealmLayout, "game_wins")[0],
+      field_named(kRealmLayout, "player_kills")[0],
+  };
 
   struct RealmFile {
     bool read = false;
@@ -118,7 +147,6 @@ class RealmFiles {
 
   Visit& visit_;
   std::array<RealmFile, 256> files_{};
-  PlayerRecord scratch_;
 };
 
 // A warrior deleted by the host keeps the name "X".
@@ -227,10 +255,55 @@ void league_players_header(Visit& visit, int selector, bool first_page) {
   kit.print("\n\r");
 }
 
-void print_league_player(Visit& visit, int rank, const PlayerRecord& record) {
+// The lines of a listing gathered and sent in one piece: a page of a full
+// league is one write to the caller's line instead of fifteen.
+class PendingLines {
+ public:
+  explicit PendingLines(Visit& visit) : visit_(visit) {}
+  ~PendingLines() { send(); }
+  PendingLines(const PendingLines&) = delete;
+  PendingLines& operator=(const PendingLines&) = delete;
+
+  void add(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    char line[kLineRoom];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (n > 0) text_.append(line, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 1));
+  }
+  void send() {
+    if (text_.empty()) return;
+    visit_.kit.print(text_);
+    text_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kLineRoom = 256;
+  Visit& visit_;
+  std::string text_;
+};
+
+// The names of the realms as a listing shows them, each looked up once.
+class RealmNames {
+ public:
+  explicit RealmNames(Visit& visit) : visit_(visit) {}
+  const std::string& operator()(int realm) {
+    const std::size_t at = static_cast<std::size_t>(realm) % names_.size();
+    if (!names_[at]) names_[at] = harmless_text(realm_name(visit_, realm));
+    return *names_[at];
+  }
+
+ private:
+  Visit& visit_;
+  std::array<std::optional<std::string>, 256> names_;
+};
+
+void add_league_player(PendingLines& lines, RealmNames& realm_names, int rank,
+                       const PlayerRecord& record) {
   const std::string name = shown_name(record);
-  const std::string realm = harmless_text(realm_name(visit, record.realm));
-  visit.kit.printf(
+  const std::string& realm = realm_names(record.realm);
+  lines.add(
       "`bright white` %3d   `cyan`%-18s `bright cyan`%5d  `cyan`%7d  %6d      `bright blue`%-20.20s\n\r",
       rank, name.c_str(), record.game_wins, record.player_kills, record.level, realm.c_str());
 }
@@ -402,16 +475,22 @@ void list_league_players(Visit& visit, int selector, bool living_only) {
   league_players_header(visit, selector, true);
   visit.kit.clear_key_buffer();
   RealmFiles files(visit);
+  PendingLines lines(visit);
+  RealmNames realm_names(visit);
   PlayerRecord record;
   int shown = 0;
   for (const ListingEntry& entry : visit.listing) {
     // A key ends the listing and goes no further.
     if (visit.kit.get_key(false) != 0) return;
     if (selector != kEveryRealm && selector != kTopFifteen && selector != entry.realm) continue;
+    // What is listed so far reaches the caller before a realm file is read,
+    // which may wait for another node.
+    if (!files.has_read(entry.realm)) lines.send();
     if (!files.load(entry.realm, entry.account, record) || is_deleted(record)) continue;
     if (living_only && !shown_when_living_only(visit, record)) continue;
-    print_league_player(visit, ++shown, record);
+    add_league_player(lines, realm_names, ++shown, record);
     if (shown % kLeagueLinesPerPage == 0) {
+      lines.send();
       if (selector == kTopFifteen) return;
       if (!next_league_page(visit)) return;
       league_players_header(visit, selector, false);
@@ -425,9 +504,9 @@ void list_top_players(Visit& visit) { list_league_players(visit, kTopFifteen, fa
 bool find_league_warrior(Visit& visit, std::string_view text) {
   if (text.empty()) return false;
   RealmFiles files(visit);
+  const std::string lower_text = to_lower_ascii(text);
   for (const ListingEntry& entry : visit.listing) {
-    const std::optional<std::string> name = files.plain_name(entry.realm, entry.account);
-    if (!name || !contains_ignoring_case(*name, text)) continue;
+    if (!files.name_holds(entry.realm, entry.account, lower_text)) continue;
     if (load_player_record(visit, visit.opponent, entry.account, realm_mode(entry.realm)) != 0)
       continue;
     const std::string realm = realm_name(visit, entry.realm);

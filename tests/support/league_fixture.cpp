@@ -57,6 +57,30 @@ void write_realm_warriors(const RealmFixture& realm, int number,
   realm.write_program_file("DESCDATA." + std::to_string(number), descriptions);
 }
 
+void write_generated_league(const TempDir& dir, int realms, int warriors) {
+  unsigned seed = 1;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int realm = 1; realm <= realms; ++realm) {
+    std::string records;
+    std::string descriptions;
+    for (int i = 0; i < warriors; ++i) {
+      PlayerRecord warrior;
+      const std::string name = "Warrior" + std::to_string(realm) + "_" + std::to_string(i);
+      warrior.name.set(name);
+      warrior.real_name.set("Real " + name);
+      warrior.level = static_cast<std::int16_t>(1 + next() % 12);
+      warrior.game_wins = static_cast<std::int16_t>(next() % 4);
+      warrior.player_kills = static_cast<std::int16_t>(next() % 300);
+      warrior.hit_points = 20;
+      records += encoded(kRealmLayout, kRealmRecordSize, warrior);
+      descriptions += encoded(kDescriptionLayout, kDescriptionRecordSize, warrior);
+    }
+    dir.write("BBSDATA." + std::to_string(realm), records);
+    dir.write("DESCDATA." + std::to_string(realm), descriptions);
+  }
+  dir.write("CURRENT.DAY", std::string("\x01\x00", 2));
+}
+
 std::vector<LeagueWarrior> numbered_warriors(const std::string& stem, int count, int top_wins) {
   std::vector<LeagueWarrior> warriors;
   for (int i = 1; i <= count; ++i) {

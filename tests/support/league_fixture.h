@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/realm_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace kes::test {
 
@@ -39,5 +40,11 @@ void write_realm_warriors(const RealmFixture& realm, int number,
 // Warriors named <stem>1, <stem>2, ... with falling wins, so that the
 // listing ranks them in that order.
 std::vector<LeagueWarrior> numbered_warriors(const std::string& stem, int count, int top_wins);
+
+// A full league for the benchmarks: BBSDATA.<n> and DESCDATA.<n> of realms
+// 1 to `realms` in `dir`, each with `warriors` warriors named
+// Warrior<realm>_<account> with wins, kills and level drawn from a fixed
+// sequence, and CURRENT.DAY.
+void write_generated_league(const TempDir& dir, int realms, int warriors);
 
 }  // namespace kes::test
