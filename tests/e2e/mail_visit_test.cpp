@@ -140,8 +140,9 @@ TEST(MailVisit, ToAWarriorOfAnotherRealmAndOfThisOne) {
 
   type_and_wait(door, "s", "Send to a ");
   type_and_wait(door, "\r", "Do you want to view the list of players (");  // Enter: a player
-  type_and_wait(door, "y", "Press any key to continue");
+  type_and_wait(door, "y", "to cancel");  // the demo league lists over several pages
   EXPECT_TRUE(door.screen_contains("Mirela Thorn")) << door.dump();
+  type_and_wait(door, " ", "Press any key to continue");
   type_and_wait(door, " ", "Enter the name of the person you want to send mail to:");
   type_and_wait(door, "MIRELA\r", "Do you mean ");
   type_and_edit(door, "y", 1);

@@ -43,8 +43,8 @@ TEST(DemoRealm, HoldsEveryFileOfAReadyRealm) {
   const std::string host = "realm/vesk/";
   const std::string program = "realm/kessavar/";
 
-  EXPECT_EQ(dir.read(host + "PLAYER.DAT").size(), 5 * kWarriorRecordSize);
-  EXPECT_EQ(dir.read(program + "PLAYERS.INV").size(), 5 * kInventoryRecordSize);
+  EXPECT_EQ(dir.read(host + "PLAYER.DAT").size(), 21 * kWarriorRecordSize);
+  EXPECT_EQ(dir.read(program + "PLAYERS.INV").size(), 21 * kInventoryRecordSize);
   for (const char* realm : {"1", "2", "3"}) {
     EXPECT_GT(dir.read(program + "BBSDATA." + realm).size(), 0u) << realm;
     EXPECT_EQ(dir.read(program + "BBSDATA." + realm).size() / kRealmRecordSize,
@@ -186,7 +186,7 @@ TEST(DemoRealm, CallerFilesForALocalCaller) {
             "1\n1\nRIP NO\nFAIRY YES\n60\nMirela Thorn\nAnn\nSmith\n0\n0\n0\nINTERNAL\n"
             "VESK demo host, node 2\nCLEAN MODE OFF\n");
   EXPECT_NE(dir.read("realm/vesk/NODE2.DAT").find("\nLOCAL\n"), std::string::npos);
-  EXPECT_EQ(standin("caller " + shell_quote(dir.file("realm")) + " --account 9").status, 1);
+  EXPECT_EQ(standin("caller " + shell_quote(dir.file("realm")) + " --account 99").status, 1);
 }
 
 }  // namespace
