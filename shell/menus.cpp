@@ -9,6 +9,7 @@
 #include "shell/visit.h"
 #include "store/player_store.h"
 #include "town/alliances.h"
+#include "town/town_services.h"
 #include "trade/bank_courier.h"
 #include "trade/inventory.h"
 #include "trade/trader.h"
@@ -41,8 +42,8 @@ constexpr MenuChoice kMainMenuChoices[] = {
 constexpr MenuChoice kTownMenuChoices[] = {
     {'A', alliances_menu, AfterService::Nothing},
     {'L', nullptr, AfterService::Nothing},  // the war effort
-    {'F', nullptr, AfterService::Nothing},  // the terrorist
-    {'G', nullptr, AfterService::Nothing},  // the church
+    {'F', terrorist_menu, AfterService::Nothing},
+    {'G', church_menu, AfterService::Nothing},
     {'T', nullptr, AfterService::Nothing},  // the scribe
     {'V', nullptr, AfterService::Nothing},  // the conjurer
 };
