@@ -197,7 +197,7 @@ TEST(TownServices, TheDaysLimitCountsAbandonedUsesAndANewDayStartsAgain) {
     // The limit left unset is 3: three abandoned donations, then the notice.
     for (int use = 0; use < 3; ++use) ASSERT_TRUE(abandoned_donation(visit));
     ASSERT_TRUE(visit.choose("d", kFriarLimit));
-    EXPECT_TRUE(visit.door().screen_contains("I must get to the Mass, please come tomorrow."));
+    EXPECT_TRUE(visit.door().wait_for("I must get to the Mass, please come tomorrow."));
     ASSERT_TRUE(visit.choose(" ", kServiceMenu));
     // A limit of 0 refuses every time.
     ASSERT_TRUE(visit.choose("p", kFriarLimit));
@@ -205,7 +205,7 @@ TEST(TownServices, TheDaysLimitCountsAbandonedUsesAndANewDayStartsAgain) {
     // A realm number beyond the league ends the service as 0 does.
     ASSERT_TRUE(visit.choose("c", "Clean disease from which realm"));
     ASSERT_TRUE(visit.choose("4\r", kServiceMenu));
-    EXPECT_FALSE(visit.door().screen_contains(std::string(kAmountWindow)));
+    EXPECT_EQ(visit.door().raw_output().find(kAmountWindow), std::string::npos);
     ASSERT_TRUE(visit.leave());
   }
   {
@@ -245,7 +245,7 @@ TEST(TownServices, RefusalsComeBeforeAnyGoldIsAsked) {
   // Own realm: no donation, no food; cleaning it is allowed.
   ASSERT_TRUE(visit.choose("d", "Donate funds to which realm"));
   ASSERT_TRUE(visit.choose("2\r", "I'm sorry, but I can only help you help other realms."));
-  EXPECT_TRUE(visit.door().screen_contains("Find an ally and then visit me again."));
+  EXPECT_TRUE(visit.door().wait_for("Find an ally and then visit me again."));
   ASSERT_TRUE(visit.choose(" ", kServiceMenu));
   ASSERT_TRUE(visit.choose("s", "Send supplies to which realm"));
   ASSERT_TRUE(visit.choose("2\r", "I'm sorry, but I can only help you help other realms."));
@@ -260,7 +260,7 @@ TEST(TownServices, RefusalsComeBeforeAnyGoldIsAsked) {
   ASSERT_TRUE(visit.choose("f", kServiceMenu));
   ASSERT_TRUE(visit.choose("p", "Poison which realms water supply"));
   ASSERT_TRUE(visit.choose("1\r", "That player is from a realm that is your ally!"));
-  EXPECT_TRUE(visit.door().screen_contains("from another realm (BBS).  Go to town to view Allies."));
+  EXPECT_TRUE(visit.door().wait_for("from another realm (BBS).  Go to town to view Allies."));
   ASSERT_TRUE(visit.choose(" ", kServiceMenu));
   ASSERT_TRUE(visit.choose("a", "View a list of warriors to assault?"));
   ASSERT_TRUE(visit.pick("Gorrik"));
@@ -302,7 +302,7 @@ TEST(TownServices, PoisonAndRobberyPostAMiracleToARealmWithWarriorData) {
       ASSERT_TRUE(visit.choose("p", "Poison which realms water supply"));
       ASSERT_TRUE(visit.choose("3\r", kAmountWindow));
       ASSERT_TRUE(visit.choose_and_see("60000\r", "lose 40% of their hit_points, and 6%"));
-      EXPECT_TRUE(visit.door().screen_contains("of their maximum defense points!"));
+      EXPECT_TRUE(visit.door().wait_for("of their maximum defense points!"));
       ASSERT_TRUE(visit.choose(" ", kServiceMenu));
       ASSERT_TRUE(visit.leave());
     }

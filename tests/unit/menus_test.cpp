@@ -93,8 +93,10 @@ TEST(MainMenu, KeysLeadWhereTheyShould) {
       {"V\rJ", 2, 1},            // Enter leaves the town
       {"v\nJ", 2, 1},            // so does a line feed
       {"vwJ", 2, 1},
-      {"VGTFLX\rJ", 2, 6},       // town services not there yet, X unknown
+      {"VTVLX\rJ", 2, 5},        // town services not there yet, X unknown
       {"VAW\rJ", 2, 3},          // the alliances (a W)alk back of their own), left at once
+      {"VGW\rJ", 2, 3},          // the church, the same
+      {"VFW\rJ", 2, 3},          // the terrorist
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
