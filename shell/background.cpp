@@ -5,10 +5,10 @@
 
 namespace kes {
 
-// Node actions and incoming messages belong to the node and league
-// subsystems; until those exist there is nothing to do for them between keys.
+// Node actions belong to the node subsystem; until it exists there is
+// nothing to do for them between keys. The incoming messages are read by
+// the league (league/incoming_messages.cpp).
 void check_node_actions(Visit&, bool) {}
 void death_check(Visit& visit) { check_for_death(visit); }
-void read_incoming_messages(Visit&) {}
 
 }  // namespace kes

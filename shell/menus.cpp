@@ -1,5 +1,6 @@
 #include "shell/menus.h"
 
+#include "combat/battles.h"
 #include "combat/healing.h"
 #include "mail/composer.h"
 #include "mail/listings.h"
@@ -25,7 +26,7 @@ void check_inventory(Visit& visit) { inventory_screen(visit, false); }
 // A service not yet in the program is null: its key shows the menu again.
 constexpr MenuChoice kMainMenuChoices[] = {
     {'B', bank_courier, AfterService::Nothing},
-    {'F', nullptr, AfterService::SaveToRealm},  // find an enemy
+    {'F', find_an_enemy, AfterService::SaveToRealm},
     {'S', send_message, AfterService::Nothing},
     {'T', trader, AfterService::Nothing},
     {'V', town_menu, AfterService::Nothing},

@@ -189,6 +189,31 @@ TEST(VisitMenus, NewcomerPlaysTheDemoRealm) {
   options.env = {{"LANG", "C.UTF-8"}};
   PtySession door(options);
   ASSERT_TRUE(door.wait_for("Making the demo realm in " + dir.path() + "demo ..."));
+  // Letters wait for him: the town was cleaned up by Ironwood Keep, Ysolde
+  // Vane sends 250 gold, and a marsh wisp attacks (it cannot pierce his
+  // armour and falls to one blow, leaving 130 gold).
+  ASSERT_TRUE(door.wait_for("From: Peasant Boy on Ironwood Keep"));
+  type_when_waiting(door, " ");
+  ASSERT_TRUE(door.wait_for("You gained 37 hit point(s)."));
+  type_when_waiting(door, " ");
+  ASSERT_TRUE(door.wait_for("From: Ysolde Vane on Ironwood Keep"));
+  type_when_waiting(door, " ");
+  ASSERT_TRUE(door.wait_for("You gained 250 gold on hand"));
+  type_when_waiting(door, " ");
+  ASSERT_TRUE(door.wait_for("Do you want to reply to this message"));
+  type_when_waiting(door, "n");
+  for (int turn = 0; turn < 10 && !door.screen_contains("You have killed"); ++turn) {
+    ASSERT_TRUE(door.wait_for_any({"Your command", "You are surprised"}));
+    if (door.screen_contains("You are surprised")) {
+      type_when_waiting(door, " ");
+      ASSERT_TRUE(door.wait_for("Your command"));
+    }
+    const auto before = door.raw_size();
+    type_when_waiting(door, "a");
+    ASSERT_TRUE(door.wait_for_after(before, "Press any key"));
+  }
+  ASSERT_TRUE(door.screen_contains("You have killed Marsh Wisp"));
+  type_when_waiting(door, " ");
   ASSERT_TRUE(door.wait_for(kMainMenu));
   EXPECT_TRUE(door.screen_contains("K  E  S  S  A  V  A  R"));
   // A UTF-8 terminal gets the box characters as UTF-8.
@@ -205,7 +230,7 @@ TEST(VisitMenus, NewcomerPlaysTheDemoRealm) {
   type_when_waiting(door, "j");
   ASSERT_TRUE(door.wait_for("The visit ended with exit code 0."));
   ASSERT_TRUE(door.wait_for("What changed in Kaelen Ashford's record:"));
-  EXPECT_TRUE(door.wait_for("gold: 5000 -> 4900"));
+  EXPECT_TRUE(door.wait_for("gold: 5000 -> 5280"));
   EXPECT_TRUE(door.wait_for("bank_gold: 12000 -> 12099"));
   EXPECT_EQ(door.wait_exit(), 0);
   EXPECT_TRUE(door.terminal_mode_restored());

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -52,6 +53,12 @@ DemoRealm::DemoRealm(DemoRealmOptions options) {
                      " --program " + quoted(kessavar_binary())) == 0 &&
          run_quietly(standin + " caller " + quoted(root()) + " --account " + std::to_string(options.account) +
                      (options.plain ? " --plain" : "")) == 0;
+  if (made && !options.letters) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(program_dir(), error)) {
+      if (entry.path().extension() == ".MSG") std::filesystem::remove(entry.path(), error);
+    }
+  }
 }
 
 void DemoRealm::set_purse(int account, std::int32_t gold, std::int32_t bank_gold) const {

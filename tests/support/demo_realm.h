@@ -20,6 +20,9 @@ namespace kes::test {
 struct DemoRealmOptions {
   int account = 0;
   bool plain = false;  // a plain-text caller
+  // The demo's waiting letters (<account>.MSG) stay; otherwise they are
+  // removed, so that a visit starts at the main menu.
+  bool letters = false;
 };
 
 class DemoRealm {

@@ -16,6 +16,7 @@
 #include "store/record_layout.h"
 #include "trade/item_list.h"
 #include "trade/item_record.h"
+#include "tools/host-standin/letter_list.h"
 #include "tools/host-standin/screen_art.h"
 #include "tools/host-standin/warrior_list.h"
 #include "shell/program_identity.h"
@@ -66,7 +67,7 @@ class Builder {
     if (!error) fs::create_directories(realm_.host_dir(), error);
     if (error) return "cannot make the directories of " + realm_.root.string() + ": " + error.message();
     if (copy_text("KESSAVAR.CFG") && copy_text("INTERBBS.CFG") && build_items() && build_screens() &&
-        build_warriors() && build_day_files() && build_host_files()) {
+        build_warriors() && build_letters() && build_day_files() && build_host_files()) {
       return {};
     }
     return error_;
@@ -143,6 +144,18 @@ class Builder {
                records_of(kes::kDescriptionLayout, kes::kDescriptionRecordSize, warriors))) {
         return false;
       }
+    }
+    return true;
+  }
+
+  // The letters waiting for the realm's warriors, in their message files.
+  bool build_letters() {
+    const auto text = source("letters.txt");
+    if (!text) return false;
+    const LetterListResult letters = parse_letter_list(*text);
+    if (!letters.ok()) return fail((sources_ / "letters.txt").string() + ": " + letters.error);
+    for (const auto& [account, bytes] : letters.files) {
+      if (!put(realm_.program_dir() / (std::to_string(account) + ".MSG"), bytes)) return false;
     }
     return true;
   }
