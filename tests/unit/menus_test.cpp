@@ -86,7 +86,7 @@ TEST(MainMenu, KeysLeadWhereTheyShould) {
       {"j", 1, 0},               // the key wait upper-cases
       {"\rJ", 2, 0},             // Enter shows the main menu again
       {"\nJ", 2, 0},
-      {"fJ", 2, 0},              // a service not there yet: the menu again
+      {"fqJ", 2, 0},             // find an enemy, quit at the chooser
       {"c\rJ", 2, 0},            // the inventory, left with Enter
       {"tnJ", 2, 0},             // the trader, left with N)evermind
       {"sqJ", 2, 0},             // a letter, quit at its first question
