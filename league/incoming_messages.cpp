@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <map>
+#include <utility>
 #include <string>
 
 #include "combat/battles.h"
@@ -64,15 +66,36 @@ ReadingPlace read_place(Visit& visit, const std::string& path) {
   return {read_u32le(bytes), bytes[4] == 1};
 }
 
-void write_place(Visit& visit, const std::string& path, ReadingPlace place) {
-  FileHandle file = open_handle_with_retry(visit.kit, path, O_WRONLY | O_CREAT);
+void write_place_to(Visit& visit, int fd, const std::string& path, ReadingPlace place) {
   Byte bytes[kReadingPlaceSize] = {};
   write_u32le(bytes, place.offset);
   bytes[4] = place.applied ? 1 : 0;
-  if (!file || ::pwrite(file.fd(), bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+  if (fd < 0 || ::pwrite(fd, bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
     visit.kit.logf("ERROR: Couldn't write %s", path.c_str());
   }
 }
+
+void write_place(Visit& visit, const std::string& path, ReadingPlace place) {
+  FileHandle file = open_handle_with_retry(visit.kit, path, O_WRONLY | O_CREAT);
+  write_place_to(visit, file.fd(), path, place);
+}
+
+// One reading of the work copy: its files, the place file held open, and
+// the senders already loaded (a warrior who sent many records is read from
+// his realm's file once).
+struct Reading {
+  Reading(Visit& v, const WorkFiles& f) : visit(v), files(f) {}
+
+  void note(ReadingPlace place) {
+    if (!place_file) place_file = open_handle_with_retry(visit.kit, files.place_file, O_WRONLY | O_CREAT);
+    write_place_to(visit, place_file.fd(), files.place_file, place);
+  }
+
+  Visit& visit;
+  const WorkFiles& files;
+  FileHandle place_file;
+  std::map<std::pair<std::int16_t, std::int16_t>, PlayerRecord> senders;
+};
 
 // ---- the screens ----
 
@@ -152,10 +175,18 @@ void offer_reply(Visit& visit) {
 
 // ---- one record ----
 
-void load_sender(Visit& visit) {
+void load_sender(Reading& reading) {
+  Visit& visit = reading.visit;
   LeagueMessage& m = visit.message;
-  visit.opponent = PlayerRecord{};
-  if (has_real_sender(m)) load_player_record(visit, visit.opponent, m.from_account, realm_mode(m.from_realm));
+  const auto key = std::make_pair(m.from_realm, m.from_account);
+  const auto known = reading.senders.find(key);
+  if (known != reading.senders.end()) {
+    visit.opponent = known->second;
+  } else {
+    visit.opponent = PlayerRecord{};
+    if (has_real_sender(m)) load_player_record(visit, visit.opponent, m.from_account, realm_mode(m.from_realm));
+    reading.senders.emplace(key, visit.opponent);
+  }
   m.sender_name = std::string(visit.opponent.plain_name.view());
 }
 
@@ -170,14 +201,15 @@ void save_warrior(Visit& visit) {
 
 enum class Outcome { Done, EndVisit };
 
-Outcome take_record(Visit& visit, const WorkFiles& files, ReadingPlace place, std::uint32_t next) {
+Outcome take_record(Reading& reading, ReadingPlace place, std::uint32_t next) {
+  Visit& visit = reading.visit;
   LeagueMessage& m = visit.message;
-  load_sender(visit);
+  load_sender(reading);
   write_event_letter(m, visit.player, realm_name(visit, m.from_realm));
   if (m.action == kActionArmy || m.action == kActionMonster) {
     const bool dead = m.action == kActionArmy ? soldier_battle(visit, ambush_range(visit.player))
                                               : monster_battle(visit, ambush_range(visit.player));
-    write_place(visit, files.place_file, {next, false});
+    reading.note({next, false});
     return dead ? Outcome::EndVisit : Outcome::Done;
   }
   if (place.applied) {
@@ -187,12 +219,12 @@ Outcome take_record(Visit& visit, const WorkFiles& files, ReadingPlace place, st
     apply_message_values(m, visit.player);
     add_item(visit, m.item_number, m.item_count);
     if (has_changes(m)) save_warrior(visit);
-    write_place(visit, files.place_file, {place.offset, true});
+    reading.note({place.offset, true});
     show_message(visit);
     if (has_changes(m)) show_changes(visit);
   }
   offer_reply(visit);
-  write_place(visit, files.place_file, {next, false});
+  reading.note({next, false});
   return Outcome::Done;
 }
 
@@ -222,6 +254,7 @@ bool read_work_copy(Visit& visit, const WorkFiles& files) {
     bytes = read_all(file.fd());
   }
   ReadingPlace place = read_place(visit, files.place_file);
+  Reading reading(visit, files);
   while (place.offset < bytes.size()) {
     const std::string_view rest = std::string_view(bytes).substr(place.offset);
     const RecordRead read = decode_local_record(rest, visit.message);
@@ -230,9 +263,10 @@ bool read_work_copy(Visit& visit, const WorkFiles& files) {
       break;
     }
     const auto next = static_cast<std::uint32_t>(place.offset + read.size);
-    if (take_record(visit, files, place, next) == Outcome::EndVisit) {
+    if (take_record(reading, place, next) == Outcome::EndVisit) {
       // The caller fell for good: the records after this one wait for his
       // next visit.
+      reading.place_file.close();
       if (next >= bytes.size()) {
         std::remove(files.work_copy.c_str());
         std::remove(files.place_file.c_str());
@@ -242,6 +276,7 @@ bool read_work_copy(Visit& visit, const WorkFiles& files) {
     }
     place = {next, false};
   }
+  reading.place_file.close();
   std::remove(files.work_copy.c_str());
   std::remove(files.place_file.c_str());
   return true;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "combat/battles.h"
+#include "combat/random.h"
 #include "league/incoming_messages.h"
 #include "league/message_records.h"
 #include "shell/background.h"
@@ -50,6 +52,8 @@ struct Caller {
   std::int16_t max_hit_points = 300;
   std::int16_t level = 5;
   std::int16_t gems = 10;
+  std::int16_t strength = 68;
+  std::int16_t defense = 45;
 };
 
 LeagueMessage from_gorrik(const char* text) {
@@ -77,6 +81,8 @@ struct Reader {
     p.max_hit_points = c.max_hit_points;
     p.level = c.level;
     p.gems = c.gems;
+    p.strength = c.strength;
+    p.defense = c.defense;
     p.realm = kOwnRealm;
     p.account = 0;
     visit.warrior_loaded = true;
@@ -325,6 +331,129 @@ TEST(IncomingMessages, AHangUpInALetterLosesNothingAndAppliesNothingTwice) {
     EXPECT_FALSE(reader.dir.exists("0.TMP"));
     EXPECT_FALSE(reader.dir.exists("0.POS"));
   }
+}
+
+// ---- invasions ----
+
+// The record an invasion's outcome posted to the sender's realm.
+LeagueMessage posted(const Reader& reader) {
+  LeagueMessage m;
+  const std::string bytes = reader.dir.read("OUT/KESVAMSG.DAT");
+  EXPECT_EQ(decode_outbound_record(bytes, m).size, bytes.size()) << "one record";
+  return m;
+}
+
+LeagueMessage monster_record(std::int16_t hit_points, std::int16_t strength) {
+  LeagueMessage m = from_gorrik(
+      "Marsh Wisp ~|Cold Touch ~|Fog ~|A pale light. ~| ~| ~| ~| ~| ~|It goes out. ~|You sink. ~|");
+  m.action = kActionMonster;
+  m.hit_points_delta = hit_points;
+  m.max_hit_points_delta = hit_points;
+  m.defense_delta = 1;
+  m.strength_delta = strength;
+  m.gold_delta = 130;
+  m.experience_delta = 5;
+  m.gems_delta = 1;
+  return m;
+}
+
+TEST(Invasions, SoldierStrengthsWrapInSixteenBits) {
+  EXPECT_EQ(soldier_strength(90, 0), 60);
+  EXPECT_EQ(soldier_strength(90, 45), 105);
+  EXPECT_EQ(soldier_strength(16383, 0), 10922);
+  // Past 16,383 the doubled value wraps and comes out negative.
+  for (std::int16_t roll : {std::int16_t{0}, std::int16_t{4000}, std::int16_t{8500}}) {
+    EXPECT_LT(soldier_strength(17000, roll), 0) << roll;
+  }
+  EXPECT_EQ(easy_target_penalty(5, 4), 0);
+  EXPECT_EQ(easy_target_penalty(5, 3), 2);
+  EXPECT_EQ(easy_target_penalty(5, 1), 6);
+  EXPECT_EQ(easy_target_penalty(5, 9), 0);
+}
+
+// The soldier of a caller with 17,000 maximum hit points is given 30,000 to
+// 32,000; the caller runs and the army's realm hears of it.
+TEST(Invasions, ASoldierFromAGiantAndARun) {
+  for (std::uint32_t seed = 1; seed <= 5; ++seed) {
+    SCOPED_TRACE(seed);
+    seed_random(seed);
+    Reader reader({.gold = 1000, .hit_points = 17000, .max_hit_points = 17000}, std::string(20, 'r'));
+    LeagueMessage army = from_gorrik("");
+    army.action = kActionArmy;
+    reader.messages({army});
+    ASSERT_TRUE(reader.read());
+    EXPECT_GE(reader.visit.opponent.hit_points, 30000);
+    EXPECT_LE(reader.visit.opponent.hit_points, 32000);
+    EXPECT_EQ(std::string(reader.visit.opponent.plain_name.view()), "Military Soldier");
+    EXPECT_FALSE(reader.visit.battle_in_progress);
+    const std::string shown = reader.shown();
+    EXPECT_EQ(shown.find("From: "), std::string::npos);
+    EXPECT_EQ(line_text(reader.visit.opponent.description[3]), "similiar fights with soldiers from North Keep.");
+    EXPECT_NE(shown.find("the gold you were carrying!"), std::string::npos);
+    const LeagueMessage m = posted(reader);
+    EXPECT_EQ(m.text, "MSRUN");
+    EXPECT_EQ(m.to_realm, kSenderRealm);
+    EXPECT_EQ(m.to_account, kEveryone);
+    EXPECT_EQ(m.from_realm, kOwnRealm);
+    EXPECT_EQ(m.action, 0);
+    // Gold share: 1000 / (1..10) + two draws up to 2500; gems (R(2) + 5 + 1) / 2.
+    EXPECT_GE(m.gold_delta, 100);
+    EXPECT_LE(m.gold_delta, 6000);
+    EXPECT_GE(m.gems_delta, 3);
+    EXPECT_LE(m.gems_delta, 4);
+    EXPECT_LE(reader.visit.player.gold, 1000);
+    EXPECT_GE(reader.visit.player.gold, 500);
+  }
+}
+
+TEST(Invasions, AMonsterKilledAndAMonsterThatKills) {
+  {
+    seed_random(3);
+    Reader reader({}, std::string(20, 'a'));
+    reader.messages({monster_record(5, 1)});
+    ASSERT_TRUE(reader.read()) << reader.shown();
+    EXPECT_NE(reader.shown().find("You have killed Marsh Wisp !"), std::string::npos);
+    const LeagueMessage m = posted(reader);
+    EXPECT_EQ(m.text, "MNSTLOST");
+    EXPECT_EQ(m.to_realm, kSenderRealm);
+    EXPECT_EQ(m.to_account, 0);
+    EXPECT_GE(m.charm_delta, 0);
+    EXPECT_LE(m.charm_delta, 3);
+    EXPECT_EQ(reader.visit.player.gold, 500 + 130);
+  }
+  {
+    // A monster too strong to live through, and nobody to bring the caller
+    // back: its summoner gets the spoils and the visit ends.
+    seed_random(3);
+    Reader reader({.gold = 800, .hit_points = 5}, std::string(20, 'a'));
+    reader.visit.league.settings.max_resurrections = 0;
+    LeagueMessage after = from_gorrik("After the monster\r\n");
+    reader.messages({monster_record(20000, 20000), after});
+    EXPECT_FALSE(reader.read());
+    const LeagueMessage m = posted(reader);
+    EXPECT_EQ(m.text, "MNSTSPOILS");
+    EXPECT_GE(m.gold_delta, 80);
+    EXPECT_EQ(reader.visit.player.gold, 0);
+    EXPECT_EQ(reader.visit.player.gems, 5);
+    // The letter after the monster waits for the next visit.
+    EXPECT_TRUE(reader.dir.exists("0.TMP"));
+    EXPECT_EQ(reader.shown().find("After the monster"), std::string::npos);
+  }
+}
+
+// The line drops in the middle of the monster's fight: nothing is posted,
+// and the next visit fights the monster again.
+TEST(Invasions, AHangUpInAFightLeavesTheMonsterForNextTime) {
+  Reader reader;
+  reader.messages({monster_record(5, 1)});
+  EXPECT_FALSE(reader.read());
+  EXPECT_FALSE(reader.dir.exists("OUT/KESVAMSG.DAT"));
+  Reader next({}, std::string(20, 'a'));
+  next.visit.paths.program_dir = reader.dir.path();
+  next.visit.paths.host_dir = reader.dir.path();
+  ASSERT_TRUE(next.read());
+  EXPECT_EQ(posted(reader).text, "MNSTLOST");
+  EXPECT_FALSE(reader.dir.exists("0.TMP"));
 }
 
 }  // namespace
