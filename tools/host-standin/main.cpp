@@ -110,6 +110,7 @@ int create(const Options& options, const RealmPaths& realm) {
   if (!sources) return fail("cannot find the demo-realm folder; name it with --sources");
   std::string error = standin::create_realm(realm, *sources);
   if (error.empty()) error = standin::link_program(realm, options.program.value_or(own_directory() / "kessavar"));
+  if (error.empty()) error = standin::link_maintenance(realm, own_directory() / "maintain");
   return error.empty() ? 0 : fail(error);
 }
 

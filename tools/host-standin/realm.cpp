@@ -30,13 +30,6 @@ namespace {
 
 constexpr std::int16_t kDemoGameDay = 12;
 
-constexpr const char* kMaintainScript =
-    "#!/bin/sh\n"
-    "# Stands in for the league's maintenance program. A demo realm has no\n"
-    "# league mail to carry, so a new day only needs its date.\n"
-    "cd \"$(dirname \"$0\")\" && date +%m/%d/%y > MAINDATE.DAT\n"
-    "exit 0\n";
-
 bool write_file(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -66,7 +59,7 @@ class Builder {
     fs::create_directories(realm_.program_dir() / "OUT", error);
     if (!error) fs::create_directories(realm_.host_dir(), error);
     if (error) return "cannot make the directories of " + realm_.root.string() + ": " + error.message();
-    if (copy_text("KESSAVAR.CFG") && copy_text("INTERBBS.CFG") && build_items() && build_screens() &&
+    if (copy_config() && copy_text("INTERBBS.CFG") && build_items() && build_screens() &&
         build_warriors() && build_letters() && build_day_files() && build_host_files()) {
       return {};
     }
@@ -95,6 +88,14 @@ class Builder {
   bool copy_text(const char* name) {
     const auto text = source(name);
     return text && put(realm_.program_dir() / name, *text);
+  }
+
+  // The sysop's settings, with the host's directory for the maintenance
+  // program, which is started without one.
+  bool copy_config() {
+    const auto text = source("KESSAVAR.CFG");
+    return text && put(realm_.program_dir() / "KESSAVAR.CFG",
+                       *text + "BBSDir          " + realm_.host_dir().string() + "/\n");
   }
 
   bool build_items() {
@@ -164,11 +165,8 @@ class Builder {
     const fs::path program = realm_.program_dir();
     std::vector<kes::Byte> day(2);
     kes::write_i16le(day.data(), kDemoGameDay);
-    if (!put(program / "CURRENT.DAY", day) || !put(program / "MAINDATE.DAT", kes::today_as_maintenance_date() + "\r\n") ||
-        !put(program / "MAINTAIN.EXE", kMaintainScript)) {
-      return false;
-    }
-    return ::chmod((program / "MAINTAIN.EXE").c_str(), 0755) == 0 || fail("cannot make MAINTAIN.EXE executable");
+    return put(program / "CURRENT.DAY", day) &&
+           put(program / "MAINDATE.DAT", kes::today_as_maintenance_date() + "\r\n");
   }
 
   bool build_host_files() {
@@ -190,14 +188,24 @@ std::string create_realm(const RealmPaths& realm, const fs::path& sources) {
   return Builder(realm, sources).run();
 }
 
-std::string link_program(const RealmPaths& realm, const fs::path& binary) {
+namespace {
+
+std::string link_to(const fs::path& link, const fs::path& binary) {
   std::error_code error;
   const fs::path target = fs::absolute(binary, error);
   if (error || !fs::exists(target)) return "the program " + binary.string() + " is not there; build it first";
-  fs::remove(realm.program(), error);
-  fs::create_symlink(target, realm.program(), error);
-  if (error) return "cannot link " + realm.program().string() + ": " + error.message();
+  fs::remove(link, error);
+  fs::create_symlink(target, link, error);
+  if (error) return "cannot link " + link.string() + ": " + error.message();
   return {};
+}
+
+}  // namespace
+
+std::string link_program(const RealmPaths& realm, const fs::path& binary) { return link_to(realm.program(), binary); }
+
+std::string link_maintenance(const RealmPaths& realm, const fs::path& binary) {
+  return link_to(realm.program_dir() / "MAINTAIN.EXE", binary);
 }
 
 }  // namespace standin

@@ -7,7 +7,8 @@
 //   <realm>/kessavar/   the program directory (kessavar -> the built program,
 //                       KESSAVAR.CFG, INTERBBS.CFG, PLAYERS.INV, BBSDATA.<n>,
 //                       DESCDATA.<n>, TREASURE.DAT, SPECIAL.DAT, the screens,
-//                       MAINDATE.DAT, CURRENT.DAY, MAINTAIN.EXE, OUT/)
+//                       MAINDATE.DAT, CURRENT.DAY, MAINTAIN.EXE -> the
+//                       built maintenance program, OUT/)
 #pragma once
 
 #include <filesystem>
@@ -26,6 +27,8 @@ struct RealmPaths {
 std::string create_realm(const RealmPaths& realm, const std::filesystem::path& sources);
 // Points the realm's program link at `binary` (made absolute).
 std::string link_program(const RealmPaths& realm, const std::filesystem::path& binary);
+// Installs the league's maintenance program as MAINTAIN.EXE (a link to `binary`).
+std::string link_maintenance(const RealmPaths& realm, const std::filesystem::path& binary);
 
 
 }  // namespace standin

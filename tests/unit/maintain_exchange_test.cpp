@@ -1,0 +1,234 @@
+// The maintenance program on directories only: realms of a test league
+// exchange bundles through a mailer played by hand (files moved from one
+// realm's outbound to another's inbound), in both topologies.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "league/message_records.h"
+#include "maintain/bundle.h"
+#include "maintain/maintenance.h"
+#include "store/bytes.h"
+#include "store/record_layout.h"
+#include "tests/support/test_league.h"
+
+namespace kes {
+namespace {
+
+namespace fs = std::filesystem;
+using maintain::RunClock;
+using maintain::RunSummary;
+using test::TestLeague;
+
+constexpr const char* kToday = "06/01/26";
+constexpr const char* kTomorrow = "06/02/26";
+
+RunSummary run(const TestLeague& league, int realm, const std::string& today = kToday) {
+  RunClock clock;
+  clock.today = today;
+  clock.now = 1780000000;
+  clock.lock_wait_ms = 300;
+  return maintain::run_maintenance(league.program_dir(realm), clock);
+}
+
+// The texts of the records of a local message file, in order.
+std::vector<std::string> message_texts(const std::string& bytes) {
+  std::vector<std::string> texts;
+  std::string_view rest(bytes);
+  while (!rest.empty()) {
+    LeagueMessage message;
+    const RecordRead read = decode_local_record(rest, message);
+    if (read.status != RecordStatus::Complete) {
+      texts.push_back("<broken>");
+      break;
+    }
+    texts.push_back(message.text);
+    rest.remove_prefix(read.size);
+  }
+  return texts;
+}
+
+std::int16_t day_of(const TestLeague& league, int realm) {
+  const std::string bytes = league.read(realm, "CURRENT.DAY");
+  return bytes.size() == 2 ? read_i16le(reinterpret_cast<const Byte*>(bytes.data())) : 0;
+}
+
+PlayerRecord description_record(const TestLeague& league, int realm, int of_realm, int account) {
+  const std::string bytes = league.read(realm, "DESCDATA." + std::to_string(of_realm));
+  PlayerRecord record;
+  if (bytes.size() >= (account + 1) * kDescriptionRecordSize) {
+    decode_record(kDescriptionLayout,
+                  std::span<const Byte>(reinterpret_cast<const Byte*>(bytes.data()) + account * kDescriptionRecordSize,
+                                        kDescriptionRecordSize),
+                  record);
+  }
+  return record;
+}
+
+// One day of the league: every realm runs, the mailer carries, the hub
+// passes on what it holds for others, and every realm runs again.
+void exchange(const TestLeague& league, bool wagon_wheel, const std::string& today = kToday) {
+  for (int realm = 1; realm <= 3; ++realm) run(league, realm, today);
+  for (int from = 1; from <= 3; ++from) {
+    for (int to = 1; to <= 3; ++to) {
+      if (from != to) league.carry(from, to);
+    }
+  }
+  if (wagon_wheel) {
+    run(league, 1, today);
+    league.carry(1, 2);
+    league.carry(1, 3);
+  }
+  for (int realm = 1; realm <= 3; ++realm) run(league, realm, today);
+}
+
+class MaintainExchange : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MaintainExchange, RecordsFilesAndTheDayReachEveryRealmOnce) {
+  const bool wagon_wheel = GetParam();
+  TestLeague league(wagon_wheel);
+  // Realm 2: a fight against warrior 1 of realm 3, a letter to every realm
+  // and a new description for warrior 0.
+  LeagueMessage fight = test::league_message(2, 3, 3, 1, "WON");
+  fight.action = kActionOrdinary;
+  fight.hit_points_delta = -7;
+  league.post(2, fight);
+  league.post(2, test::league_message(2, 0, kEveryone, kEveryone, "Hello, league"));
+  league.post(2, test::league_message(2, 0, kEveryone, kNoWarrior,
+                                      "~|DESCRUPDATE~|A tall stranger ~|in grey ~| ~| ~| ~| ~|falls silent ~|strikes twice ~|"));
+  // Realm 3 gains a warrior; realm 1 changes the league file.
+  const std::string realm3 = league.read(3, "BBSDATA.3");
+  league.write(3, "BBSDATA.3", realm3 + realm3.substr(0, kRealmRecordSize));
+  league.write_league_file(1, "; changed by the coordinator\n");
+
+  exchange(league, wagon_wheel);
+
+  EXPECT_EQ(message_texts(league.read(3, "1.MSG")), (std::vector<std::string>{"WON", "Hello, league"}));
+  for (int account = 0; account < test::kTestLeagueAccounts; ++account) {
+    for (int realm : {1, 3}) {
+      const std::vector<std::string> texts = message_texts(league.read(realm, std::to_string(account) + ".MSG"));
+      EXPECT_EQ(std::count(texts.begin(), texts.end(), "Hello, league"), 1) << realm << " " << account;
+    }
+  }
+  EXPECT_FALSE(fs::exists(league.program_file(2, "0.MSG")));  // realm 2's own go through the door
+  const PlayerRecord described = description_record(league, 3, 2, 0);
+  EXPECT_STREQ(described.description[0].data(), "A tall stranger");
+  EXPECT_STREQ(described.death_line.data(), "falls silent");
+  EXPECT_STREQ(described.kill_line.data(), "strikes twice");
+  EXPECT_STREQ(description_record(league, 1, 2, 0).description[1].data(), "in grey");
+  EXPECT_EQ(league.read(2, "BBSDATA.3"), league.read(3, "BBSDATA.3"));
+  EXPECT_EQ(league.read(2, "BBSDATA.3").size(), 5 * kRealmRecordSize);
+  EXPECT_EQ(league.read(2, "INTERBBS.CFG"), league.read(1, "INTERBBS.CFG"));
+  EXPECT_EQ(league.read(3, "INTERBBS.CFG"), league.read(1, "INTERBBS.CFG"));
+  EXPECT_FALSE(fs::exists(league.program_file(2, "OUT/KESVAMSG.DAT")));
+  EXPECT_FALSE(fs::exists(league.program_file(2, "OUT/KESVAMSG.TMP")));
+  // Realm 1 counted one day; the others took it.
+  for (int realm = 1; realm <= 3; ++realm) EXPECT_EQ(day_of(league, realm), 1) << realm;
+  for (int realm = 1; realm <= 3; ++realm) EXPECT_TRUE(fs::is_empty(league.inbound(realm))) << realm;
+
+  // The same day again changes nothing; the next day moves it once more.
+  exchange(league, wagon_wheel);
+  EXPECT_EQ(message_texts(league.read(3, "1.MSG")).size(), 2u);
+  for (int realm = 1; realm <= 3; ++realm) EXPECT_EQ(day_of(league, realm), 1) << realm;
+  exchange(league, wagon_wheel, kTomorrow);
+  for (int realm = 1; realm <= 3; ++realm) EXPECT_EQ(day_of(league, realm), 2) << realm;
+  EXPECT_EQ(message_texts(league.read(3, "1.MSG")).size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Topologies, MaintainExchange, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "ThroughTheHub" : "RealmToRealm"; });
+
+TEST(MaintainDay, OnlyTheCoordinatorCountsAndNoRealmGoesBack) {
+  TestLeague league;
+  league.write(1, "CURRENT.DAY", std::string("\x0c\x00", 2));
+  league.write(2, "CURRENT.DAY", std::string("\x32\x00", 2));  // 50, ahead of the league
+  run(league, 1);
+  run(league, 1);
+  EXPECT_EQ(day_of(league, 1), 13);
+  league.carry(1, 2);
+  league.carry(1, 3);
+  run(league, 2);
+  run(league, 3);
+  EXPECT_EQ(day_of(league, 2), 50);
+  EXPECT_EQ(day_of(league, 3), 13);
+  run(league, 1, kTomorrow);
+  EXPECT_EQ(day_of(league, 1), 14);
+  // A node of the door that loaded the old day writes it back; the next
+  // run restores the count.
+  league.write(1, "CURRENT.DAY", std::string("\x0c\x00", 2));
+  run(league, 1, kTomorrow);
+  EXPECT_EQ(day_of(league, 1), 14);
+}
+
+TEST(MaintainDay, ALocalGameCountsItsOwnDayAndTheDateIsWrittenEvenWithoutAMailer) {
+  TestLeague league;
+  fs::remove(league.program_file(2, "INTERBBS.CFG"));
+  league.write(2, "KESSAVAR.CFG", "ThisBBSAddress 1:100/2\n");
+  league.post(2, test::league_message(2, 0, 3, 1, "kept"));
+  run(league, 2);
+  run(league, 2);
+  EXPECT_EQ(day_of(league, 2), 1);
+  EXPECT_EQ(league.read(2, "MAINDATE.DAT"), std::string(kToday) + "\n");
+  // Nothing to carry it: the record waits where the door put it.
+  EXPECT_TRUE(fs::exists(league.program_file(2, "OUT/KESVAMSG.DAT")));
+}
+
+TEST(MaintainRunLock, ASecondRunWaitsAndAStaleFileIsNoLock) {
+  TestLeague league;
+  const std::string inuse = league.program_file(2, "INUSE.DAT");
+  const int held = ::open(inuse.c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const RunSummary refused = run(league, 2);
+  EXPECT_FALSE(refused.ran);
+  EXPECT_EQ(league.read(2, "MAINDATE.DAT"), std::string(kToday) + "\n");
+  EXPECT_FALSE(fs::exists(league.program_file(2, "MAINT/STATE.DAT")));
+  ::close(held);  // the file stays, as after a killed run
+  EXPECT_TRUE(run(league, 2).ran);
+  EXPECT_FALSE(fs::exists(inuse));
+}
+
+TEST(MaintainReceive, EraseOnReceiveDecidesWhetherABundleIsKept) {
+  for (const bool erase : {false, true}) {
+    TestLeague league(false, erase ? "EraseOnReceive Yes\n" : "");
+    league.post(2, test::league_message(2, 0, 3, 0, "hi"));
+    run(league, 2);
+    ASSERT_EQ(league.carry(2, 3), 1);
+    run(league, 3);
+    EXPECT_EQ(message_texts(league.read(3, "0.MSG")), std::vector<std::string>{"hi"});
+    const bool kept = fs::exists(league.program_file(3, "MAINT/RECEIVED")) &&
+                      !fs::is_empty(league.program_file(3, "MAINT/RECEIVED"));
+    EXPECT_EQ(kept, !erase);
+    EXPECT_TRUE(fs::is_empty(league.inbound(3)));
+  }
+}
+
+TEST(MaintainSend, FlavourAndEraseOnSendShapeTheFlowFile) {
+  struct Case {
+    std::string config;
+    std::string extension;
+    bool erase;
+  };
+  for (const Case& c : std::vector<Case>{{"", ".flo", true},
+                                         {"CRASH Yes\n", ".clo", true},
+                                         {"Hold Yes\n", ".hlo", true},
+                                         {"EraseOnSend No\n", ".flo", false}}) {
+    TestLeague league(false, c.config);
+    league.post(2, test::league_message(2, 0, 3, 0, "hi"));
+    run(league, 2);
+    const std::string flow = test::read_file(league.outbound(2) + "/00640003" + c.extension);
+    ASSERT_FALSE(flow.empty()) << c.config;
+    EXPECT_EQ(flow[0] == '^', c.erase) << c.config;
+    EXPECT_NE(flow.find(league.program_file(2, "MAINT/SEND/kv")), std::string::npos) << flow;
+    EXPECT_FALSE(fs::exists(league.outbound(2) + "/00640003.bsy"));
+  }
+}
+
+}  // namespace
+}  // namespace kes
