@@ -233,7 +233,7 @@ int run_visit(Visit& visit) {
   refresh_realm_record(visit);
   load_or_create_listing_file(visit);
   read_daily_info(visit);
-  run_player_checks(visit);
+  league_checks(visit);
   read_incoming_messages(visit);
   update_maintenance_program(visit);
   main_menu(visit);
@@ -244,7 +244,11 @@ int run_visit(Visit& visit) {
 int run_config_mode(Visit& visit) {
   prepare_kit(visit, true);
   visit.kit.setup().before_exit = [&visit] { exit_handler(visit); };
+  // The sysop's own console, which shows ANSI.
+  visit.kit.setup().caller.local = true;
+  visit.kit.setup().caller.graphics = Graphics::Ansi;
   visit.kit.start();
+  set_status_line(visit);
   run_config_editor(visit);
   visit.kit.exit(0, false);
   return 0;

@@ -15,14 +15,14 @@ constexpr std::size_t kLargestFile = 1 << 20;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+}  // namespace
+
 // DisableLogging alone turns logging off; so do Yes, True, On and 1. No,
 // False, Off and 0 leave it on, so that a sysop can write the setting out.
 bool logging_disabled_by(const std::string& value) {
   const std::string v = to_lower_ascii(value);
   return !(v == "no" || v == "false" || v == "off" || v == "0");
 }
-
-}  // namespace
 
 std::optional<ConfigSetting> parse_config_line(std::string_view line) {
   line = line.substr(0, line.find(';'));

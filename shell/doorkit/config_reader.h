@@ -20,6 +20,9 @@ struct ConfigSetting {
 // Nothing for blank and comment lines.
 std::optional<ConfigSetting> parse_config_line(std::string_view line);
 
+// Whether a DisableLogging line with this value turns the log off.
+bool logging_disabled_by(const std::string& value);
+
 // True when the keyword is one of the kit's own (and then applied).
 bool apply_kit_keyword(const ConfigSetting& setting, KitConfig& config);
 

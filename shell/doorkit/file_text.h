@@ -2,7 +2,12 @@
 // from filling memory), and replacing a file in one step.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <fstream>
@@ -34,20 +39,38 @@ inline std::optional<std::string> read_file_text(const std::string& path) {
   return read_file_prefix(path, std::string::npos);
 }
 
-// Written beside the target and renamed over it, so that a reader sees either
-// the old file or the new one, never half of one.
+// Written beside the target, flushed to the disk and renamed over it, so
+// that a reader sees either the old file or the new one, never half of one,
+// also after a crash or a full disk. The new file keeps the old one's
+// permissions.
 inline bool write_file_replacing(const std::string& path, std::string_view bytes) {
   const std::string temporary = path + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return false;
-    }
+  struct stat old_file {};
+  const bool had_file = ::stat(path.c_str(), &old_file) == 0;
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool written = !had_file || ::fchmod(fd, old_file.st_mode & 07777) == 0;
+  for (std::size_t done = 0; written && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) written = false;
+    else done += static_cast<std::size_t>(n);
   }
-  return std::rename(temporary.c_str(), path.c_str()) == 0;
+  written = written && ::fsync(fd) == 0;
+  written = ::close(fd) == 0 && written;
+  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  // The rename itself reaches the disk with the directory.
+  const std::size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
+  }
+  return true;
 }
 
 }  // namespace kes

@@ -59,7 +59,7 @@ TEST(SpineE2E, ConfigAndViewModesInAnyLetterCase) {
     const char* argument;
     const char* shows;
   };
-  for (const Case c : {Case{"config", "configuration editor"}, Case{"CONFIG", "configuration editor"},
+  for (const Case c : {Case{"config", "Quit Configuration"}, Case{"CONFIG", "Quit Configuration"},
                        Case{"View", "Kessavar: IBBS Gaming for VESK v3.00"},
                        Case{"view", "only the League Coordinator may view"}}) {
     RealmFixture realm;
@@ -74,6 +74,10 @@ TEST(SpineE2E, ConfigAndViewModesInAnyLetterCase) {
     if (equal_ignoring_case(c.argument, "view")) {
       EXPECT_TRUE(door.wait_for("Press any key to continue")) << c.argument;
       type_when_waiting(door, " ");
+    } else {
+      door.type("q");
+      EXPECT_TRUE(door.wait_for("Save any changes")) << c.argument;
+      door.type("n");
     }
     EXPECT_EQ(door.wait_exit(), 0) << c.argument;
     // Nothing of a caller's visit is written in these modes.
