@@ -19,7 +19,7 @@ std::string encoded(std::span<const RecordField> layout, std::size_t size, const
 PlayerRecord record_of(const LeagueWarrior& warrior, int realm) {
   PlayerRecord record;
   record.name.set(warrior.name);
-  record.real_name.set("Caller of " + warrior.name);
+  record.real_name.set(warrior.real_name.empty() ? "Caller of " + warrior.name : warrior.real_name);
   record.level = warrior.level;
   record.game_wins = warrior.wins;
   record.player_kills = warrior.kills;

@@ -23,6 +23,7 @@ struct LeagueWarrior {
   std::int16_t kills = 0;
   std::int16_t hit_points = 20;
   bool dead = false;
+  std::string real_name = {};  // empty: "Caller of <name>"
 };
 
 struct LeagueRealm {

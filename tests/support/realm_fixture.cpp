@@ -34,6 +34,8 @@ std::vector<unsigned char> host_warrior_bytes(const HostWarrior& w) {
   put16(b, 72, w.hit_points);
   put16(b, 78, w.max_hit_points);
   put_text(b, 82, 21, w.weapon_name);
+  put16(b, 105, w.forest_fights);
+  put16(b, 107, w.player_fights);
   put32(b, 109, w.gold);
   put32(b, 113, w.bank_gold);
   put16(b, 127, w.level);
@@ -42,6 +44,7 @@ std::vector<unsigned char> host_warrior_bytes(const HostWarrior& w) {
   b[170] = static_cast<unsigned char>(w.on_now);
   put16(b, 171, w.host_day);
   put16(b, 208, -1);  // not married
+  put16(b, 210, w.kids);
   return b;
 }
 

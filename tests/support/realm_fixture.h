@@ -25,6 +25,9 @@ struct HostWarrior {
   std::int32_t experience = 1234;
   std::int8_t on_now = 1;
   std::int16_t host_day = 10;
+  std::int16_t forest_fights = 0;
+  std::int16_t player_fights = 0;
+  std::int16_t kids = 0;
 };
 
 std::vector<unsigned char> host_warrior_bytes(const HostWarrior& warrior);
