@@ -10,7 +10,9 @@
 #include "shell/visit.h"
 #include "store/player_store.h"
 #include "town/alliances.h"
+#include "town/scribe.h"
 #include "town/town_services.h"
+#include "town/war_effort.h"
 #include "trade/bank_courier.h"
 #include "trade/inventory.h"
 #include "trade/trader.h"
@@ -42,10 +44,10 @@ constexpr MenuChoice kMainMenuChoices[] = {
 
 constexpr MenuChoice kTownMenuChoices[] = {
     {'A', alliances_menu, AfterService::Nothing},
-    {'L', nullptr, AfterService::Nothing},  // the war effort
+    {'L', war_effort_menu, AfterService::Nothing},
     {'F', terrorist_menu, AfterService::Nothing},
     {'G', church_menu, AfterService::Nothing},
-    {'T', nullptr, AfterService::Nothing},  // the scribe
+    {'T', scribe_menu, AfterService::Nothing},
     {'V', nullptr, AfterService::Nothing},  // the conjurer
 };
 

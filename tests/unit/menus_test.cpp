@@ -93,7 +93,9 @@ TEST(MainMenu, KeysLeadWhereTheyShould) {
       {"V\rJ", 2, 1},            // Enter leaves the town
       {"v\nJ", 2, 1},            // so does a line feed
       {"vwJ", 2, 1},
-      {"VTVLX\rJ", 2, 5},        // town services not there yet, X unknown
+      {"VVX\rJ", 2, 3},         // the conjurer not there yet, X unknown
+      {"VTQWJ", 2, 2},           // the scribe, quit at once
+      {"VLW\rJ", 2, 3},          // the war effort (a W)alk back of its own), left at once
       {"VAW\rJ", 2, 3},          // the alliances (a W)alk back of their own), left at once
       {"VGW\rJ", 2, 3},          // the church, the same
       {"VFW\rJ", 2, 3},          // the terrorist
