@@ -94,3 +94,42 @@ TEST(ScribeE2E, RulesAndMissingLeagueInstructions) {
 
 }  // namespace
 }  // namespace kes::test
+
+namespace kes::test {
+namespace {
+
+// A plain-text caller dictates line by line; every answer replaces the line.
+TEST(ScribeE2E, PlainCallerDictatesLineByLine) {
+  RealmFixture realm;
+  realm.make_ready_realm("1");
+  realm.write_info("1", 0, false);
+  write_league_file(realm, {{1, "North Keep"}, {2, "Test Realm"}}, 2);
+  LaunchOptions options;
+  options.program = realm.binary();
+  options.args = {"1", realm.host_dir()};
+  options.working_dir = realm.root();
+  PtySession door(options);
+  ASSERT_TRUE(door.wait_for("ourney back"));
+  step(door, "v", "isit the conjurer");
+  step(door, "t", kScribeMenuShown);
+  step(door, "d", "How should I describe you");
+  for (const char* line : {"one", "two", "three", "four", "five", "six"}) door.type(std::string(line) + "\r");
+  ASSERT_TRUE(door.wait_for("how you die:"));
+  door.type("I fall\r");
+  ASSERT_TRUE(door.wait_for("kill another player:"));
+  door.type("I win\r");
+  ASSERT_TRUE(door.wait_for("the other BBSs"));
+  step(door, "n", kScribeMenuShown);
+  door.hang_up();
+  ASSERT_TRUE(door.wait_exit_status());
+  const std::string inventory = realm.read_program_file("PLAYERS.INV");
+  ASSERT_GE(inventory.size(), 720u);
+  EXPECT_EQ(inventory.substr(80, 4), std::string("one\0", 4));
+  EXPECT_EQ(inventory.substr(480, 4), std::string("six\0", 4));
+  EXPECT_EQ(inventory.substr(560, 7), std::string("I fall\0", 7));
+  EXPECT_EQ(inventory.substr(640, 6), std::string("I win\0", 6));
+  EXPECT_FALSE(realm.program_file_exists("OUT/KESVAMSG.DAT"));
+}
+
+}  // namespace
+}  // namespace kes::test

@@ -96,3 +96,47 @@ TEST(WarEffortE2E, ArmySentByTheFirstToLeaveOncePaidFor) {
 
 }  // namespace
 }  // namespace kes::test
+
+namespace kes::test {
+namespace {
+
+// Nobody voted: the army goes to a realm of the league drawn at random.
+TEST(WarEffortE2E, WithoutVotesTheArmyGoesToARandomRealm) {
+  RealmFixture realm;
+  realm.make_ready_realm("1");
+  HostWarrior caller;
+  caller.gold = 5000;
+  realm.write_players({caller});
+  write_league_file(realm, {{1, "North Keep"}, {2, "Test Realm"}, {3, "South Fen"}}, 2);
+  realm.write_program_file("INTERBBS.CFG", realm.read_program_file("INTERBBS.CFG") +
+                                               "Army_Cost_Per_Player 100\nMin_Army_Cost 1000\n");
+  LaunchOptions options;
+  options.program = realm.binary();
+  options.args = {"1", realm.host_dir()};
+  options.working_dir = realm.root();
+  PtySession door(options);
+  ASSERT_TRUE(door.wait_for("ourney back"));
+  in_war_menu(door, "v", kTownMenu);
+  in_war_menu(door, "l");
+  in_war_menu(door, "c", "How much do you want to contribute?");
+  door.type("1000\r");
+  ASSERT_TRUE(door.wait_for_after(door.raw_size(), kWarMenu));
+  in_war_menu(door, "w", "We should hear of their successes soon.");
+  const char* names[] = {"North Keep", "Test Realm", "South Fen"};
+  int target = 0;
+  for (int realm_number = 1; realm_number <= 3; ++realm_number) {
+    if (door.screen_contains(std::string("An army has been sent to ") + names[realm_number - 1] + "!"))
+      target = realm_number;
+  }
+  ASSERT_NE(target, 0) << door.dump();
+  // An army for another realm leaves through the outbound file (this realm
+  // would get it as local records).
+  if (target != 2) {
+    EXPECT_EQ(realm.read_program_file("OUT/KESVAMSG.DAT").substr(0, 2), le16(target));
+  }
+  door.hang_up();
+  ASSERT_TRUE(door.wait_exit_status());
+}
+
+}  // namespace
+}  // namespace kes::test
