@@ -5,6 +5,8 @@
 // allow end the visit.
 #include "store/player_checks.h"
 
+#include <map>
+
 #include "shell/doorkit/harmless_text.h"
 #include "shell/doorkit/text_case.h"
 #include "shell/screens.h"
@@ -12,6 +14,8 @@
 #include "store/bytes.h"
 #include "store/open_retry.h"
 #include "store/player_store.h"
+#include "store/record_io.h"
+#include "store/record_layout.h"
 
 namespace kes {
 
@@ -91,19 +95,40 @@ void turn_away_duplicate(Visit& visit, int realm) {
   end_visit(visit, -10);
 }
 
-// False when the visit ended.
+// The bytes of a realm's data file, read once per check; empty when the
+// file cannot be read.
+const std::vector<Byte>& realm_file_bytes(Visit& visit, std::map<int, std::vector<Byte>>& files, int realm) {
+  auto found = files.find(realm);
+  if (found != files.end()) return found->second;
+  std::vector<Byte> bytes;
+  const std::string path = visit.program_file("BBSDATA." + std::to_string(realm));
+  if (file_exists(path)) {
+    FilePtr file = open_file_with_retry(visit.kit, path, "rb", Sharing::DenyWrite);
+    if (file) bytes = read_whole_file(fileno(file.get())).value_or(std::vector<Byte>{});
+  }
+  return files.emplace(realm, std::move(bytes)).first->second;
+}
+
+// False when the visit ended. Each other realm's file is read once and only
+// the real names are taken from it; the league may hold tens of thousands
+// of warriors.
 bool duplicate_check(Visit& visit) {
   const std::string& user = visit.kit.caller().name;
-  // The listing is copied: loading a warrior may not change it, but the
-  // warning leaves the visit.
+  const auto real_name_field = field_named(kRealmLayout, "real_name");
+  std::map<int, std::vector<Byte>> files;
+  PlayerRecord scratch;
+  // The listing is copied: the warning leaves the visit.
   const std::vector<ListingEntry> listing = visit.listing;
   for (const ListingEntry& entry : listing) {
-    if (entry.realm == visit.league.own_realm) continue;
-    if (load_player_record(visit, visit.opponent, entry.account, realm_mode(entry.realm)) != 0) continue;
-    if (equal_ignoring_case(visit.opponent.real_name.view(), user)) {
-      turn_away_duplicate(visit, entry.realm);
-      return false;
-    }
+    if (entry.realm == visit.league.own_realm || entry.account < 0) continue;
+    const std::vector<Byte>& bytes = realm_file_bytes(visit, files, entry.realm);
+    const std::size_t at = static_cast<std::size_t>(entry.account) * kRealmRecordSize;
+    if (at >= bytes.size() || bytes.size() - at < kRealmRecordSize) continue;
+    decode_record(real_name_field, std::span<const Byte>(bytes.data() + at, kRealmRecordSize), scratch);
+    if (!equal_ignoring_case(scratch.real_name.view(), user)) continue;
+    load_player_record(visit, visit.opponent, entry.account, realm_mode(entry.realm));
+    turn_away_duplicate(visit, entry.realm);
+    return false;
   }
   return true;
 }
