@@ -140,3 +140,31 @@ TEST(WarEffortE2E, WithoutVotesTheArmyGoesToARandomRealm) {
 
 }  // namespace
 }  // namespace kes::test
+
+namespace kes::test {
+namespace {
+
+// The demo league's armies are cheap: 20 warriors of Lantern Hollow at 200
+// gold each, 4,000 gold, which Wynn Alder (account 5) carries.
+TEST(WarEffortE2E, DemoRealmArmyWithinAWarriorsPurse) {
+  DemoRealm demo({.account = 5});
+  ASSERT_TRUE(demo.made);
+  PtySession door(demo.visit());
+  ASSERT_TRUE(door.wait_for("ourney back"));
+  in_war_menu(door, "v", kTownMenu);
+  in_war_menu(door, "l");
+  in_war_menu(door, "a", "Press any key");
+  EXPECT_TRUE(door.screen_contains("0 of 4000 gold pieces have been contributed so far."));
+  EXPECT_TRUE(door.screen_contains("Duskmoor Reach"));
+  in_war_menu(door, " ");
+  in_war_menu(door, "c", "How much do you want to contribute?");
+  door.type("4000\r");
+  ASSERT_TRUE(door.wait_for_after(door.raw_size(), kWarMenu));
+  in_war_menu(door, "w", "We should hear of their successes soon.");
+  EXPECT_TRUE(door.screen_contains("An army has been sent to"));
+  door.hang_up();
+  ASSERT_TRUE(door.wait_exit_status());
+}
+
+}  // namespace
+}  // namespace kes::test
