@@ -199,6 +199,31 @@ TEST(IncomingMessages, MailShowsItsTextAppliesAmountsAndOffersAReply) {
   EXPECT_EQ(reader.kit->keys_left(), 0u);
 }
 
+// Y answers the mail at once; Enter at the next one goes on.
+TEST(IncomingMessages, AReplyGoesBackToTheSenderAndEnterGoesOn) {
+  LeagueMessage mail = from_gorrik("Come and fight!\r\n");
+  mail.action = kActionMail;
+  mail.gold_delta = 50;
+  LeagueMessage second = from_gorrik("Well?\r\n");
+  second.action = kActionMail;
+  Reader reader({}, std::string("  y") + "n" + "Never!\r" + "/S\r" + " \r");
+  reader.messages({mail, second});
+  ASSERT_TRUE(reader.read());
+  EXPECT_EQ(reader.kit->keys_left(), 0u);
+  LeagueMessage reply;
+  const std::string out = reader.dir.read("OUT/KESVAMSG.DAT");
+  ASSERT_EQ(decode_outbound_record(out, reply).size, out.size());
+  EXPECT_EQ(reply.to_realm, kSenderRealm);
+  EXPECT_EQ(reply.to_account, 0);
+  EXPECT_EQ(reply.from_realm, kOwnRealm);
+  EXPECT_EQ(reply.from_account, 0);
+  EXPECT_EQ(reply.action, kActionMail);
+  EXPECT_EQ(reply.gold_delta, 0);  // the gift does not travel back
+  EXPECT_NE(reply.text.find("Never!"), std::string::npos);
+  EXPECT_NE(reader.shown().find("Well?"), std::string::npos);
+  EXPECT_EQ(reader.saved("gold"), 550);
+}
+
 TEST(IncomingMessages, OnlyTheFirst1051CharactersAreLookedAt) {
   std::string text;
   for (char c = 'a'; c < 'a' + 15; ++c) text += std::string(71, c) + "\r\n";
