@@ -17,8 +17,13 @@ void remove_node_files(Visit& visit, bool with_host_out_file = true);
 // Writes ZOQ_IGMS.<node>; false when it cannot be created.
 bool write_presence(Visit& visit);
 std::string presence_path(const Visit& visit);
+// STEM.<node> in the program directory for another node, addressed by its
+// number in plain decimal.
+std::string node_file_path(const Visit& visit, std::string_view stem, int node);
 
-// Who is on line on the nodes of this BBS, and the arena's warriors.
+// Who is on line on the nodes of this BBS, and the arena's warriors. Clears
+// the screen and leaves the list on it: a caller that wants its screen back
+// saves it first.
 void list_online(Visit& visit);
 
 enum class TargetScope { OnLine, Local };

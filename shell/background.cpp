@@ -5,10 +5,8 @@
 
 namespace kes {
 
-// Node actions belong to the node subsystem; until it exists there is
-// nothing to do for them between keys. The incoming messages are read by
-// the league (league/incoming_messages.cpp).
-void check_node_actions(Visit&, bool) {}
+// Node actions are taken in nodes/node_actions.cpp, the incoming messages
+// read by the league (league/incoming_messages.cpp).
 void death_check(Visit& visit) { check_for_death(visit); }
 
 }  // namespace kes

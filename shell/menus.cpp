@@ -5,6 +5,8 @@
 #include "mail/composer.h"
 #include "mail/listings.h"
 #include "mail/player_info.h"
+#include "nodes/presence.h"
+#include "nodes/telegram.h"
 #include "shell/background.h"
 #include "shell/screens.h"
 #include "shell/visit.h"
@@ -34,8 +36,8 @@ constexpr MenuChoice kMainMenuChoices[] = {
     {'V', town_menu, AfterService::Nothing},
     {'C', check_inventory, AfterService::Nothing},
     {'L', list_every_league_player, AfterService::CyanPause},
-    {'N', nullptr, AfterService::Nothing},      // new telegram
-    {'O', nullptr, AfterService::GreenPause},   // others on-line now
+    {'N', send_telegram, AfterService::Nothing},
+    {'O', list_online, AfterService::GreenPause},
     {'Q', quick_heal_from_menu, AfterService::Nothing},
     {'R', list_top_players, AfterService::CyanPause},
     {'W', list_local_players, AfterService::GreenPause},

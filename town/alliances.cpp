@@ -230,42 +230,6 @@ void change_allies(Visit& visit, Tables& tables) {
 
 // ---------------------------------------------------------------- the vote
 
-// The lookup of a local warrior by player number or name, as the who's-on-
-// line lookup does it in local scope.
-bool is_player_number(std::string_view text) {
-  const std::int32_t n = read_decimal_prefix(text);
-  return n != 0 && std::to_string(n) == text;
-}
-
-bool find_local_warrior(Visit& visit, std::string_view text) {
-  DoorKit& kit = visit.kit;
-  const std::string shown = harmless_text(text);
-  if (is_player_number(text)) {
-    if (load_player_record(visit, visit.opponent, read_decimal_prefix(text) - 1, kModeHost) == 0)
-      return true;
-    kit.printf("`Bright Red`%s is an Invalid Node Number!  `dark green`List on-line players for valid nodes.",
-               shown.c_str());
-    return false;
-  }
-  build_local_roster(visit, true);
-  for (const RosterEntry& entry : visit.roster) {
-    bool take = equal_ignoring_case(entry.plain_name, text);
-    if (!take && contains_ignoring_case(entry.plain_name, text)) {
-      const std::string name = harmless_text(entry.plain_name);
-      kit.printf("`Dark green`Do you mean `bright green`%s`dark green` (`bright green`Y`dark green`/`bright green`n`dark green`) ?",
-                 name.c_str());
-      take = kit.get_answer("YN\r") != 'N';
-      kit.print("\n\r");
-    }
-    if (!take) continue;
-    return load_player_record(visit, visit.opponent, entry.account,
-                              entry.source == kModeNpc ? kModeNpc : kModeHost) == 0;
-  }
-  kit.printf("`Bright Red`%s is an Invalid Name!  `dark green`List on-line players for valid nodes.",
-             shown.c_str());
-  return false;
-}
-
 bool is_word(std::string_view answer, std::string_view word) {
   return equal_ignoring_case(answer, word) || equal_ignoring_case(answer, word.substr(0, 1));
 }
@@ -290,7 +254,7 @@ void vote_for_magistrate(Visit& visit, VoteTable& votes) {
       continue;
     }
     if (answer.empty() || is_word(answer, "QUIT")) return;
-    if (!find_local_warrior(visit, answer)) {
+    if (!find_target(visit, answer, TargetScope::Local)) {
       if (before_list) {
         kit.print("\n\r");
         green_pause(visit);

@@ -77,6 +77,24 @@ LaunchOptions DemoRealm::visit() const {
   return options;
 }
 
+LaunchOptions DemoRealm::visit_on(int node, int account, const std::string& node_argument, bool plain) const {
+  LaunchOptions options = visit();
+  const std::string number = std::to_string(node);
+  if (run_quietly(build_path("host-standin") + " caller " + quoted(root()) + " --node " + number + " --account " +
+                  std::to_string(account) + (plain ? " --plain" : "")) != 0) {
+    options.program.clear();
+    return options;
+  }
+  const std::string argument = node_argument.empty() ? number : node_argument;
+  if (argument != number) {
+    // The host names its files by the node argument as it was typed.
+    write_host_file("INFO." + argument, dir.read("realm/vesk/INFO." + number));
+    write_host_file("NODE" + argument + ".DAT", dir.read("realm/vesk/NODE" + number + ".DAT"));
+  }
+  options.args = {argument, host_dir()};
+  return options;
+}
+
 std::int32_t host_number(const std::string& file, int account, std::string_view field) {
   return number_at(file, kWarriorLayout, kWarriorRecordSize, account, field);
 }

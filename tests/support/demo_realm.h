@@ -46,6 +46,11 @@ class DemoRealm {
 
   // The program started for the caller on node 1, as the host starts it.
   LaunchOptions visit() const;
+  // Another caller of the same realm: the stand-in writes the caller files
+  // of `account` on `node`; the program is started with the node argument
+  // `node_argument` (the node number unless given, such as "02"), on an
+  // ANSI or a plain terminal. Empty program when the stand-in failed.
+  LaunchOptions visit_on(int node, int account, const std::string& node_argument = "", bool plain = false) const;
 };
 
 // A field of record `account` of a warrior file: PLAYER.DAT ("host") or

@@ -19,11 +19,17 @@
 #include <vector>
 
 #include "league/message_records.h"
+#include "tests/support/concurrent_nodes.h"
 #include "tests/unit/league_test_fixture.h"
 #include "tests/unit/real_time_kit.h"
 
 namespace kes {
 namespace {
+
+using test::Gate;
+using test::RealTimeKit;
+using test::start;
+using test::wait_for;
 
 constexpr int kWriters = 4;
 constexpr int kPostsPerWriter = 400;
@@ -93,40 +99,6 @@ int run_taker(const test::TempDir& dir) {
   }
   std::fprintf(stderr, "[ taker    ] %d takeovers of the message file\n", takeovers);
   return test::write_file(dir.file("TAKEN"), taken) ? 0 : 1;
-}
-
-// Every child waits at the gate until the parent has started them all, so
-// that they really run at the same time.
-struct Gate {
-  Gate() { EXPECT_EQ(::pipe(ends), 0); }
-  ~Gate() { open_gate(); }
-  void wait_in_child() {
-    ::close(ends[1]);
-    char c;
-    while (::read(ends[0], &c, 1) > 0) {
-    }
-  }
-  void open_gate() {
-    if (ends[1] >= 0) ::close(ends[1]);
-    if (ends[0] >= 0) ::close(ends[0]);
-    ends[0] = ends[1] = -1;
-  }
-  int ends[2] = {-1, -1};
-};
-
-pid_t start(Gate& gate, const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    gate.wait_in_child();
-    ::_exit(body());
-  }
-  return pid;
-}
-
-int wait_for(pid_t pid) {
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
 TEST(LeaguePostStress, NodesPostingAtOnceLoseNoRecord) {
