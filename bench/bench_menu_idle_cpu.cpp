@@ -7,6 +7,8 @@
 // on a throw-away realm, waiting at its main menu with POLLTIME 50, and this
 // program itself in its key-wait role (the real door kit on the terminal,
 // POLLTIME 50, one menu key wait), which shows the key wait's own share.
+// Then sixteen visits of the program idle at once, each on its own node of
+// the same realm, their processor times added up.
 //
 //   bench_menu_idle_cpu [seconds]
 #include <time.h>
@@ -38,6 +40,7 @@ constexpr const char* kReadyText = "Waiting at the menu";
 constexpr int kPollTimeMs = 50;
 constexpr double kTargetSeconds = 0.3;
 constexpr int kDefaultIdleSeconds = 30;
+constexpr int kManyVisits = 16;
 
 // The door side: the real kit on this process's terminal, one key wait.
 int run_key_wait_door() {
@@ -129,6 +132,52 @@ bool measure(const IdleScene& scene, int seconds) {
   return met;
 }
 
+test::LaunchOptions visit_on_node(const test::RealmFixture& realm, int node) {
+  test::LaunchOptions launch;
+  launch.program = realm.binary();
+  launch.args = {std::to_string(node), realm.host_dir()};
+  launch.working_dir = realm.root();
+  return launch;
+}
+
+// Callers on nodes 1 to 16 (accounts 0 to 15), all at their main menus.
+void measure_many_visits(const test::RealmFixture& realm, int seconds) {
+  std::vector<std::unique_ptr<test::PtySession>> doors;
+  for (int node = 1; node <= kManyVisits; ++node) {
+    doors.push_back(std::make_unique<test::PtySession>(visit_on_node(realm, node)));
+  }
+  for (auto& door : doors) {
+    if (!door->started() || !door->wait_for("ourney back", std::chrono::seconds(60))) {
+      std::printf("%d visits at once: a door did not reach its menu\n", kManyVisits);
+      return;
+    }
+  }
+  const auto total_cpu = [&doors]() -> std::optional<double> {
+    double sum = 0;
+    for (auto& door : doors) {
+      const std::optional<double> used = cpu_seconds(door->pid());
+      if (!used) return std::nullopt;
+      sum += *used;
+    }
+    return sum;
+  };
+  const std::optional<double> before = total_cpu();
+  const auto wall_start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const std::optional<double> after = total_cpu();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+  for (auto& door : doors) door->type("j");
+  for (auto& door : doors) door->wait_exit();
+  if (!before || !after) {
+    std::printf("%d visits at once: no processor times in /proc\n", kManyVisits);
+    return;
+  }
+  const double used = *after - *before;
+  std::printf("%d visits of the program idle at once at their main menus, POLLTIME 50: %.3f s of CPU in all in "
+              "%.1f s idle (%.3f s for 30 s)\n",
+              kManyVisits, used, wall, used * 30.0 / wall);
+}
+
 }  // namespace
 }  // namespace kes
 
@@ -140,5 +189,13 @@ int main(int argc, char** argv) {
   realm.write_config("POLLTIME 50\n");
   bool all_met = true;
   for (const kes::IdleScene& scene : kes::scenes(realm)) all_met = kes::measure(scene, seconds) && all_met;
+  std::vector<kes::test::HostWarrior> warriors(kes::kManyVisits);
+  for (int account = 0; account < kes::kManyVisits; ++account) {
+    warriors[static_cast<std::size_t>(account)].name = "Idle Caller " + std::to_string(account + 1);
+    realm.write_info(std::to_string(account + 1), account);
+    realm.write_node_file(std::to_string(account + 1));
+  }
+  realm.write_players(warriors);
+  kes::measure_many_visits(realm, seconds);
   return all_met ? 0 : 1;
 }
