@@ -99,6 +99,10 @@ TEST(Nodes, ArrivalTelegramsAndDepartureOnThreeNodes) {
   EXPECT_NE(list.find("Node   2 : Sable Wren at Kessavar: IBBS Gaming for VESK v3.00"), std::string::npos) << list;
   EXPECT_NE(list.find("Node   3 : Mirela Thorn at"), std::string::npos) << list;
   EXPECT_NE(list.find("Node   4 : Nobody"), std::string::npos) << list;
+  // The arena's non-player warriors, the dead one left out.
+  EXPECT_NE(list.find("Quenoran : Grey Watcher at Quenora's Arena of Warriors."), std::string::npos) << list;
+  EXPECT_NE(list.find("Quenoran : Tamsin Coldbrook at"), std::string::npos) << list;
+  EXPECT_EQ(list.find("Old Harrow"), std::string::npos) << list;
   ASSERT_TRUE(choose(*mirela, " ", kMainMenu));
 
   // From node 2 to node 3 by number ...

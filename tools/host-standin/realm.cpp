@@ -135,6 +135,11 @@ class Builder {
         !put(program / "PLAYERS.INV", records_of(kes::kInventoryLayout, kes::kInventoryRecordSize, list.host))) {
       return false;
     }
+    if (!list.non_players.empty() &&
+        (!put(program / "NPC.DAT", records_of(kes::kWarriorLayout, kes::kWarriorRecordSize, list.non_players)) ||
+         !put(program / "NPCS.INV", records_of(kes::kInventoryLayout, kes::kInventoryRecordSize, list.non_players)))) {
+      return false;
+    }
     // The league carries every realm's warriors, this realm's too.
     std::map<int, std::vector<kes::PlayerRecord>> realms = list.realms;
     realms[list.host_realm] = list.host;

@@ -95,6 +95,8 @@ class Parser {
       open_realm(static_cast<int>(number), true);
     } else if (key == "realm" && parts.size() == 2 && to_number(parts[1], 1, 255, number)) {
       open_realm(static_cast<int>(number), false);
+    } else if (key == "non-players" && parts.size() == 1) {
+      open_non_players();
     } else if (key == "warrior" && parts.size() == 2 && to_number(parts[1], 0, 32767, number)) {
       open_warrior(static_cast<int>(number));
     } else if (current_ == nullptr) {
@@ -114,6 +116,16 @@ class Parser {
       warriors_ = &list_.realms[number];
     }
     realm_ = number;
+    current_ = nullptr;
+  }
+
+  // This realm's non-player warriors, after the host realm's players.
+  void open_non_players() {
+    if (list_.host_realm == 0) return fail("\"non-players\" before the \"host realm\"");
+    if (non_players_seen_) return fail("\"non-players\" given twice");
+    non_players_seen_ = true;
+    warriors_ = &list_.non_players;
+    realm_ = list_.host_realm;
     current_ = nullptr;
   }
 
@@ -239,6 +251,7 @@ class Parser {
   int line_number_ = 0;
   int realm_ = 0;
   std::set<int> realms_seen_;
+  bool non_players_seen_ = false;
   std::vector<PlayerRecord>* warriors_ = nullptr;
   PlayerRecord* current_ = nullptr;
   int description_lines_ = 0;

@@ -14,6 +14,7 @@ struct WarriorList {
   int host_realm = 0;                                    // this realm's number
   std::vector<kes::PlayerRecord> host;                   // PLAYER.DAT, by account
   std::map<int, std::vector<kes::PlayerRecord>> realms;  // other realms, by account
+  std::vector<kes::PlayerRecord> non_players;            // NPC.DAT, by account
 };
 
 struct WarriorListResult {
