@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "combat/fight.h"
 #include "combat/monster_text.h"
 #include "combat/random.h"
+#include "shell/doorkit/exit_hook.h"
 #include "league/league_message.h"
 #include "mail/listings.h"
 #include "shell/doorkit/text_case.h"
@@ -77,9 +79,26 @@ void post(Visit& visit, const char* text) {
   post_message(visit);
 }
 
-int fight_in_battle(Visit& visit, std::int16_t ambush_range, FightMode mode) {
-  visit.battle_in_progress = true;
-  const int result = fight(visit, ambush_range, mode);
+// A battle's fight. Its outcome is settled (posted to the other realm) once
+// the fight is over, or on the way out when the line drops or the time runs
+// out after the fight was decided: the opponent dead, or the caller fallen.
+// A fight broken off before that is settled by no one (an invader is fought
+// again at the next visit).
+int fight_settled_on_exit(Visit& visit, std::int16_t ambush_range, FightMode mode,
+                          const std::int16_t& opponent_hit_points, const std::function<void(int)>& settle) {
+  int result = kFightRan;
+  {
+    ExitHook decided_before_the_end(visit.kit, [&] {
+      if (opponent_hit_points < 1) {
+        settle(kFightWon);
+      } else if (visit.player.hit_points < 1 || visit.death_left_to_battle) {
+        settle(kFightLost);
+      }
+    });
+    visit.battle_in_progress = true;
+    result = fight(visit, ambush_range, mode);
+  }
+  settle(result);
   visit.battle_in_progress = false;
   return result;
 }
@@ -169,40 +188,42 @@ Next league_fight(Visit& visit) {
 
   const std::int32_t gold_before = p.gold;
   const std::int32_t experience_before = p.experience;
+  const std::int16_t paid = *penalty;
   ++p.fights_today;
-  const int result = fight_in_battle(
-      visit, held_to<std::int16_t>(std::int32_t{visit.opponent.level} - p.level), FightMode::Warrior);
-
-  if (result == kFightWon) {
-    p.player_kills = held_to<std::int16_t>(std::int32_t{p.player_kills} + 1);
-    // Posting the news puts the poster's own record in the opponent slot;
-    // the beaten warrior is written back as the fight left him.
-    const PlayerRecord beaten = visit.opponent;
-    post(visit, "WON");
-    clear_screen(visit);
-    PlayerRecord written = beaten;
-    save_player_record(visit, written, beaten.account, realm_mode(beaten.realm));
-    return challenge_another(visit) ? Next::Again : Next::Return;
+  auto settle = [&](int result) {
+    if (result == kFightWon) {
+      p.player_kills = held_to<std::int16_t>(std::int32_t{p.player_kills} + 1);
+      // Posting the news puts the poster's own record in the opponent slot;
+      // the beaten warrior is written back as the fight left him.
+      PlayerRecord beaten = visit.opponent;
+      post(visit, "WON");
+      save_player_record(visit, beaten, beaten.account, realm_mode(beaten.realm));
+    } else if (result == kFightRan) {
+      m.kills_delta = 0;
+      m.gems_delta = static_cast<std::int16_t>(paid != 0 ? paid + 1 : 1);
+      m.experience_delta = 0;
+      m.gold_delta = 0;
+      post(visit, "RUNAWAY");
+    } else {
+      m.gems_delta = held_to<std::int16_t>(std::int32_t{paid} + p.gems);
+      m.gold_delta = gold_before;
+      m.experience_delta = experience_before / 10;
+      m.kills_delta = 1;
+      p.gold = 0;
+      p.gems = 0;
+      p.experience -= p.experience / 10;
+      post(visit, "LOST");
+    }
+  };
+  const int result =
+      fight_settled_on_exit(visit, held_to<std::int16_t>(std::int32_t{visit.opponent.level} - p.level),
+                            FightMode::Warrior, visit.opponent.hit_points, settle);
+  if (result == kFightLost) {
+    if (p.dead == kDeadMarker || p.hit_points < 1) visit.kit.exit(0, false);
+    return Next::Return;
   }
-  if (result == kFightRan) {
-    m.kills_delta = 0;
-    m.gems_delta = static_cast<std::int16_t>(*penalty != 0 ? *penalty + 1 : 1);
-    m.experience_delta = 0;
-    m.gold_delta = 0;
-    post(visit, "RUNAWAY");
-    return challenge_another(visit) ? Next::Again : Next::Return;
-  }
-  m.gems_delta = held_to<std::int16_t>(std::int32_t{*penalty} + p.gems);
-  m.gold_delta = gold_before;
-  m.experience_delta = experience_before / 10;
-  m.kills_delta = 1;
-  m.text = "LOST";
-  p.gold = 0;
-  p.gems = 0;
-  p.experience -= p.experience / 10;
-  post_message(visit);
-  if (p.dead == kDeadMarker || p.hit_points < 1) visit.kit.exit(0, false);
-  return Next::Return;
+  clear_screen(visit);
+  return challenge_another(visit) ? Next::Again : Next::Return;
 }
 
 // ---- the invasion battles ----
@@ -256,15 +277,6 @@ void build_soldier(Visit& visit) {
   set_line(s.kill_line, kSoldierKillLine);
 }
 
-// The caller ran from an invader: most of his pouch falls, the report goes
-// out, then he is told.
-void dropped_gold_then_post(Visit& visit, const char* text) {
-  PlayerRecord& p = visit.player;
-  p.gold -= random_upto_long(p.gold / 2);
-  post(visit, text);
-  choice_prompt(visit, kDroppedGold1, kDroppedGold2, kAnyKey, 0);
-}
-
 // The caller fell to an invader: his pouch went with the report, half his
 // gems and a tenth of his experience with it.
 void pay_the_invader(PlayerRecord& p) {
@@ -305,7 +317,7 @@ void find_an_enemy(Visit& visit) {
   }
 }
 
-bool soldier_battle(Visit& visit, std::int16_t ambush_range) {
+bool soldier_battle(Visit& visit, std::int16_t ambush_range, const std::function<void()>& settled) {
   build_soldier(visit);
   PlayerRecord& p = visit.player;
   LeagueMessage& m = visit.message;
@@ -315,28 +327,31 @@ bool soldier_battle(Visit& visit, std::int16_t ambush_range) {
   m.gems_delta = held_to<std::int16_t>(std::int32_t{random_upto(static_cast<std::int16_t>(p.level / 2))} +
                                        p.gems / 2 + 1);
 
-  visit.battle_in_progress = true;
-  const int result = fight(visit, ambush_range, FightMode::Warrior);
   bool ends_visit = false;
-  if (result == kFightLost) {
-    post(visit, "SPOILS");
-    pay_the_invader(p);
-    ends_visit = p.dead == kDeadMarker;
-  } else if (result == kFightRan) {
-    m.gems_delta = static_cast<std::int16_t>(m.gems_delta / 2);
-    m.experience_delta /= 4;
-    dropped_gold_then_post(visit, "MSRUN");
-  } else {
-    m.experience_delta /= 10;
-    m.gems_delta = static_cast<std::int16_t>(m.gems_delta / 2);
-    m.gold_delta /= 10;
-    post(visit, "MSLOST");
-  }
-  visit.battle_in_progress = false;
+  auto settle = [&](int result) {
+    if (result == kFightLost) {
+      post(visit, "SPOILS");
+      pay_the_invader(p);
+      ends_visit = p.dead == kDeadMarker;
+    } else if (result == kFightRan) {
+      m.gems_delta = static_cast<std::int16_t>(m.gems_delta / 2);
+      m.experience_delta /= 4;
+      p.gold -= random_upto_long(p.gold / 2);
+      post(visit, "MSRUN");
+    } else {
+      m.experience_delta /= 10;
+      m.gems_delta = static_cast<std::int16_t>(m.gems_delta / 2);
+      m.gold_delta /= 10;
+      post(visit, "MSLOST");
+    }
+    if (settled) settled();
+  };
+  const int result = fight_settled_on_exit(visit, ambush_range, FightMode::Warrior, visit.opponent.hit_points, settle);
+  if (result == kFightRan) choice_prompt(visit, kDroppedGold1, kDroppedGold2, kAnyKey, 0);
   return ends_visit;
 }
 
-bool monster_battle(Visit& visit, std::int16_t ambush_range) {
+bool monster_battle(Visit& visit, std::int16_t ambush_range, const std::function<void()>& settled) {
   monster_from_message(visit);
   PlayerRecord& p = visit.player;
   LeagueMessage& m = visit.message;
@@ -346,25 +361,28 @@ bool monster_battle(Visit& visit, std::int16_t ambush_range) {
   m.gems_delta = held_to<std::int16_t>(std::int32_t{random_upto(5)} + p.gems / 2);
   m.charm_delta = random_upto(3);
 
-  visit.battle_in_progress = true;
-  const int result = fight(visit, ambush_range, FightMode::Monster);
   bool ends_visit = false;
-  if (result == kFightRan) {
-    m.gems_delta = random_upto(m.gems_delta);
-    m.gold_delta /= 2;
-    m.experience_delta /= 2;
-    dropped_gold_then_post(visit, "MNSTRUN");
-  } else if (result == kFightWon) {
-    m.gold_delta /= 10;
-    m.experience_delta /= 10;
-    m.gems_delta = static_cast<std::int16_t>(m.gems_delta / 2);
-    post(visit, "MNSTLOST");
-  } else {
-    post(visit, "MNSTSPOILS");
-    pay_the_invader(p);
-    ends_visit = p.dead == kDeadMarker;
-  }
-  visit.battle_in_progress = false;
+  auto settle = [&](int result) {
+    if (result == kFightRan) {
+      m.gems_delta = random_upto(m.gems_delta);
+      m.gold_delta /= 2;
+      m.experience_delta /= 2;
+      p.gold -= random_upto_long(p.gold / 2);
+      post(visit, "MNSTRUN");
+    } else if (result == kFightWon) {
+      m.gold_delta /= 10;
+      m.experience_delta /= 10;
+      m.gems_delta = static_cast<std::int16_t>(m.gems_delta / 2);
+      post(visit, "MNSTLOST");
+    } else {
+      post(visit, "MNSTSPOILS");
+      pay_the_invader(p);
+      ends_visit = p.dead == kDeadMarker;
+    }
+    if (settled) settled();
+  };
+  const int result = fight_settled_on_exit(visit, ambush_range, FightMode::Monster, visit.monster.hit_points, settle);
+  if (result == kFightRan) choice_prompt(visit, kDroppedGold1, kDroppedGold2, kAnyKey, 0);
   return ends_visit;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace kes {
 
@@ -16,11 +17,12 @@ void find_an_enemy(Visit& visit);
 
 // The incoming record in visit.message brought a soldier (action -8) or a
 // monster (action -7); the sender is in the opponent slot. The battle is
-// fought and its outcome posted to the sender's realm. True when the caller
-// died and stays dead: the visit must end (the reader first notes that the
-// record is done, so that nothing is fought twice).
-bool soldier_battle(Visit& visit, std::int16_t ambush_range);
-bool monster_battle(Visit& visit, std::int16_t ambush_range);
+// fought and its outcome posted to the sender's realm; `settled` runs right
+// after that post, also when the visit ends after the fight was decided
+// (the reader notes there that the record is done). True when the caller
+// died and stays dead: the visit must end.
+bool soldier_battle(Visit& visit, std::int16_t ambush_range, const std::function<void()>& settled = {});
+bool monster_battle(Visit& visit, std::int16_t ambush_range, const std::function<void()>& settled = {});
 
 // ---- the rules behind the battles ----
 

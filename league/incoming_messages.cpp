@@ -207,9 +207,9 @@ Outcome take_record(Reading& reading, ReadingPlace place, std::uint32_t next) {
   load_sender(reading);
   write_event_letter(m, visit.player, realm_name(visit, m.from_realm));
   if (m.action == kActionArmy || m.action == kActionMonster) {
-    const bool dead = m.action == kActionArmy ? soldier_battle(visit, ambush_range(visit.player))
-                                              : monster_battle(visit, ambush_range(visit.player));
-    reading.note({next, false});
+    const auto done = [&reading, next] { reading.note({next, false}); };
+    const bool dead = m.action == kActionArmy ? soldier_battle(visit, ambush_range(visit.player), done)
+                                              : monster_battle(visit, ambush_range(visit.player), done);
     return dead ? Outcome::EndVisit : Outcome::Done;
   }
   if (place.applied) {

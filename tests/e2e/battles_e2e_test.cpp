@@ -176,6 +176,24 @@ TEST(LeagueFight, AWinPostsWonAndWritesTheBeatenWarriorBack) {
   EXPECT_EQ(realm_number(keep, 1, "dead"), 0);  // her neighbour is untouched
 }
 
+// The line drops at the pause after the killing blow: Kaelen keeps the
+// spoils, so the report goes out all the same and Tamsin is written back dead.
+TEST(LeagueFight, AHangUpAfterTheKillingBlowStillPostsTheWin) {
+  DemoRealm realm;
+  ASSERT_TRUE(realm.made);
+  PtySession door(seeded(realm));
+  ASSERT_TRUE(door.wait_for(kMainMenu));
+  pick(door, "Tamsin", "Picking on an easy target huh?!?");
+  press(door, "y", kCommand);
+  press(door, "a", "You have killed Tamsin Reed!");
+  door.hang_up();
+  door.wait_exit_status();
+  EXPECT_EQ(realm.program_file("OUT/KESVAMSG.DAT"),
+            outbound(1, 2, "G" + le32(-75) + "E" + le32(-6) + "J" + le16(6), "WON"));
+  EXPECT_EQ(host_number(realm.host_file("PLAYER.DAT"), 0, "gold"), 5150);
+  EXPECT_EQ(realm_number(realm.program_file("BBSDATA.1"), 2, "dead"), 5);
+}
+
 TEST(LeagueFight, RunningAwayPostsRunaway) {
   DemoRealm realm;
   ASSERT_TRUE(realm.made);

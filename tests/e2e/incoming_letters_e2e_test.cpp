@@ -3,9 +3,12 @@
 // one, and an army's soldier fought on arrival.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 
 #include "league/message_records.h"
+#include "store/record_layout.h"
 #include "tests/support/demo_realm.h"
 #include "tests/support/pty_session.h"
 
@@ -13,6 +16,17 @@ namespace kes::test {
 namespace {
 
 constexpr std::string_view kMainMenu = "ourney back";
+
+// How many inventory slots of account 0 hold item `number`.
+int slots_holding(const DemoRealm& realm, int number) {
+  const std::string side = realm.program_file("PLAYERS.INV");
+  PlayerRecord record;
+  decode_record(kInventoryLayout, std::span(reinterpret_cast<const Byte*>(side.data()), kInventoryRecordSize),
+                record);
+  return static_cast<int>(std::count(record.item_number.begin(), record.item_number.end(), number));
+}
+
+constexpr int kWolfPelt = 10;
 
 void press(PtySession& door, std::string_view keys, std::string_view shown) {
   const auto mark = door.raw_size();
@@ -41,6 +55,7 @@ TEST(IncomingLetters, AHangUpInALetterLosesNothingAndAppliesNothingTwice) {
   EXPECT_EQ(host_number(players, 0, "hit_points"), 94 + 37);
   EXPECT_EQ(host_number(players, 0, "max_hit_points"), 110 + 22);
   EXPECT_EQ(host_number(players, 0, "gold"), 5250);
+  EXPECT_EQ(slots_holding(realm, kWolfPelt), 1);
 
   PtySession door(realm.visit());
   ASSERT_TRUE(door.wait_for("From: Ysolde Vane on Ironwood Keep"));
@@ -60,6 +75,7 @@ TEST(IncomingLetters, AHangUpInALetterLosesNothingAndAppliesNothingTwice) {
   players = realm.host_file("PLAYER.DAT");
   EXPECT_EQ(host_number(players, 0, "gold"), 5250 + 130);
   EXPECT_EQ(host_number(players, 0, "hit_points"), 94 + 37);
+  EXPECT_EQ(slots_holding(realm, kWolfPelt), 1);
   EXPECT_FALSE(realm.program_has("0.MSG"));
   EXPECT_FALSE(realm.program_has("0.TMP"));
   EXPECT_FALSE(realm.program_has("0.POS"));

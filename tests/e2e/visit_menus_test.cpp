@@ -190,7 +190,7 @@ TEST(VisitMenus, NewcomerPlaysTheDemoRealm) {
   PtySession door(options);
   ASSERT_TRUE(door.wait_for("Making the demo realm in " + dir.path() + "demo ..."));
   // Letters wait for him: the town was cleaned up by Ironwood Keep, Ysolde
-  // Vane sends 250 gold, and a marsh wisp attacks (it cannot pierce his
+  // Vane sends 250 gold and a wolf pelt, and a marsh wisp attacks (it cannot pierce his
   // armour and falls to one blow, leaving 130 gold).
   ASSERT_TRUE(door.wait_for("From: Peasant Boy on Ironwood Keep"));
   type_when_waiting(door, " ");
@@ -199,6 +199,7 @@ TEST(VisitMenus, NewcomerPlaysTheDemoRealm) {
   ASSERT_TRUE(door.wait_for("From: Ysolde Vane on Ironwood Keep"));
   type_when_waiting(door, " ");
   ASSERT_TRUE(door.wait_for("You gained 250 gold on hand"));
+  EXPECT_TRUE(door.wait_for("You received a Wolf-Pelt Mantle"));
   type_when_waiting(door, " ");
   ASSERT_TRUE(door.wait_for("Do you want to reply to this message"));
   type_when_waiting(door, "n");

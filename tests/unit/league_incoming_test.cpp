@@ -481,5 +481,23 @@ TEST(Invasions, AHangUpInAFightLeavesTheMonsterForNextTime) {
   EXPECT_FALSE(reader.dir.exists("0.TMP"));
 }
 
+// The line drops at the pause after the killing blow: the fight was decided,
+// so the summoner hears of it on the way out and the monster is not fought
+// (nor paid for) a second time. A caller of level 13 is never ambushed.
+TEST(Invasions, AHangUpAfterTheKillingBlowSettlesTheBattleOnce) {
+  Reader reader({.level = 13}, "a");
+  reader.messages({monster_record(5, 1)});
+  EXPECT_FALSE(reader.read());
+  EXPECT_EQ(reader.visit.player.gold, 500 + 130);
+  EXPECT_EQ(posted(reader).text, "MNSTLOST");
+  Reader next({.level = 13}, std::string(5, ' '));
+  next.visit.paths.program_dir = reader.dir.path();
+  next.visit.paths.host_dir = reader.dir.path();
+  ASSERT_TRUE(next.read());
+  EXPECT_EQ(next.shown().find("You are fighting"), std::string::npos);
+  EXPECT_EQ(posted(reader).text, "MNSTLOST");  // still the one record
+  EXPECT_FALSE(reader.dir.exists("0.TMP"));
+}
+
 }  // namespace
 }  // namespace kes
