@@ -4,6 +4,7 @@
 #include <string>
 
 #include "combat/monster_text.h"
+#include "town/service_rules.h"
 
 namespace kes {
 namespace {
@@ -40,6 +41,23 @@ TEST(MonsterText, AFemaleMonsterReadsLikeTheMaleOne) {
   EXPECT_EQ(female.weapon, male.weapon);
   EXPECT_EQ(female.armour, male.armour);
   EXPECT_EQ(female.text, male.text);
+}
+
+// What the conjurer's designer writes comes back field for field, each
+// with the blank its separator put behind it.
+TEST(MonsterText, ReadsBackWhatTheDesignerWrites) {
+  MonsterRecord designed = default_summoned_monster();
+  designed.sex = kMonsterFemale;
+  designed.name = "Hag";
+  designed.weapon = "";
+  const MonsterRecord read = read_monster_text(monster_text(designed));
+  EXPECT_EQ(read.sex, kMonsterFemale);
+  EXPECT_EQ(read.name, "Hag ");
+  EXPECT_EQ(read.weapon, " ");
+  EXPECT_EQ(read.armour, designed.armour + " ");
+  for (int i = 0; i < kMonsterTextLines; ++i) {
+    EXPECT_EQ(read.text[static_cast<std::size_t>(i)], designed.text[static_cast<std::size_t>(i)] + " ") << i;
+  }
 }
 
 TEST(MonsterText, RunsOfSeparatorsAndMissingFields) {
