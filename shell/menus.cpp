@@ -50,7 +50,7 @@ constexpr MenuChoice kTownMenuChoices[] = {
     {'F', terrorist_menu, AfterService::Nothing},
     {'G', church_menu, AfterService::Nothing},
     {'T', scribe_menu, AfterService::Nothing},
-    {'V', nullptr, AfterService::Nothing},  // the conjurer
+    {'V', conjurer_menu, AfterService::Nothing},
 };
 
 void draw_main_menu(Visit& visit) {

@@ -1,18 +1,23 @@
-// The friar's church and the terrorist through the terminal: the records
-// they post to OUT/KESVAMSG.DAT byte by byte, the news in LOGNOW.TXT, the
-// day's limits, the refusals before any gold is asked for, and a caller who
-// hangs up after paying.
+// The friar's church, the terrorist, the conjurer and his monster through
+// the terminal: the records they post to OUT/KESVAMSG.DAT byte by byte, the
+// news in LOGNOW.TXT, the day's limits, the refusals before any gold is
+// asked for, and a caller who hangs up after paying.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "combat/monster.h"
+#include "league/message_records.h"
 #include "tests/support/demo_realm.h"
 #include "tests/support/league_fixture.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/realm_fixture.h"
 #include "tests/support/record_bytes.h"
+#include "town/service_rules.h"
 
 namespace kes::test {
 namespace {
@@ -102,6 +107,24 @@ class TownVisit {
     if (auto r = choose("n", "Enter the name of the warrior"); !r) return r;
     if (auto r = choose(std::string(name) + "\r", "Do you mean"); !r) return r;
     return testing::AssertionSuccess();
+  }
+
+  // Presses a key at each pause until `text` shows.
+  testing::AssertionResult through_pauses(std::string_view text) {
+    constexpr std::string_view kPause = "Press any key to continue";
+    for (int page = 0; page < 12; ++page) {
+      const auto mark = door_.raw_size();
+      type_when_waiting(door_, " ");
+      const auto deadline = std::chrono::steady_clock::now() + kDefaultWait;
+      for (;;) {
+        const std::string fresh = door_.raw_since(mark);
+        if (fresh.find(text) != std::string::npos) return testing::AssertionSuccess();
+        if (fresh.find(kPause) != std::string::npos) break;
+        if (std::chrono::steady_clock::now() > deadline) return door_.wait_for_after(mark, text, milliseconds(0));
+        std::this_thread::sleep_for(milliseconds(20));
+      }
+    }
+    return testing::AssertionFailure() << "no " << text << " after twelve pauses";
   }
 
   testing::AssertionResult leave() {
@@ -331,6 +354,245 @@ TEST(TownServices, HangingUpAfterARobberyKeepsBothRecords) {
   expect_miracle(realm, outbound_record(3, 0, tagged, "ROB"), 0, tagged, {{9, 35}}, "MIRACLE5");
   EXPECT_NE(realm.news().find("`.  `0Ulla `2(`0East March`2) was `9robbed`2\n     by `5Tester `2(`0Test Realm`2).\n"),
             std::string::npos);
+}
+
+// ---------------------------------------------------------------- the conjurer
+
+TEST(TownServices, ConjurerSpellsPostTheirValuesAndMiracles) {
+  struct Case {
+    const char* what;
+    std::int16_t level;
+    const char* menu_key;
+    const char* prompt;
+    const char* amount;
+    const char* closing;
+    std::string tagged;
+    const char* keyword;
+    const char* miracle;
+    std::vector<std::pair<int, std::int32_t>> local_values;
+    std::string news;
+  };
+  const Case cases[] = {
+      {"level 3 rain of fire for 110,000", 3, "r", "Damage which realm with fire", "110000",
+       "destroy 100% of their bank gold, and 21%", tag32('B', 100) + tag16('J', 21), "RAINFIRE", "MIRACLE1",
+       {{9, 100}, {21, 21}}, "`.  `2A great firestorm is engulfing `!East March`2!\n"},
+      {"level 1 plague for 50,000", 1, "p", "Plague the warriors of which realm", "50000",
+       "weaken them by 2% strength, and 1%", tag16('M', 2) + tag16('}', 1), "PLAGUE", "MIRACLE2",
+       {{25, 2}, {27, 1}}, "`.  `2A great sickness released by `!Test Realm`2 is plaguing `0East March`2!\n"},
+      {"level 1 plague for 200,000", 1, "p", "Plague the warriors of which realm", "200000",
+       "weaken them by 20% strength, and 50%", tag16('M', 20) + tag16('}', 50), "PLAGUE", "MIRACLE2",
+       {{25, 20}, {27, 50}}, "`.  `2A great sickness released by `!Test Realm`2 is plaguing `0East March`2!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TownRealm realm(c.level, 250000);
+    std::remove((realm.realm.program_dir() + "BBSDATA.1").c_str());
+    {
+      TownVisit visit(realm);
+      ASSERT_TRUE(visit.enter("v"));
+      ASSERT_TRUE(visit.choose(c.menu_key, c.prompt));
+      ASSERT_TRUE(visit.choose("3\r", kAmountWindow));
+      ASSERT_TRUE(visit.choose_and_see(std::string(c.amount) + "\r", c.closing));
+      ASSERT_TRUE(visit.choose(" ", kServiceMenu));
+      ASSERT_TRUE(visit.leave());
+    }
+    expect_miracle(realm, outbound_record(3, -5, c.tagged, c.keyword), -5, c.tagged, c.local_values, c.miracle);
+    EXPECT_EQ(realm.news().substr(0, c.news.size()), c.news);
+    EXPECT_EQ(realm.gold(), 250000 - std::stoi(c.amount));
+  }
+}
+
+TEST(TownServices, InfectionPostsItsMiracleWithTheSameAccount) {
+  TownRealm realm(2, 50000);
+  std::remove((realm.realm.program_dir() + "BBSDATA.1").c_str());
+  {
+    TownVisit visit(realm);
+    ASSERT_TRUE(visit.enter("v"));
+    ASSERT_TRUE(visit.choose("i", "View a list of warriors to infect?"));
+    ASSERT_TRUE(visit.pick("Ulla"));
+    ASSERT_TRUE(visit.choose("y", kAmountWindow));
+    ASSERT_TRUE(visit.choose_and_see("30000\r", "That player will lose 30% of their hit_points, and 3%"));
+    ASSERT_TRUE(visit.choose(" ", kServiceMenu));
+    ASSERT_TRUE(visit.leave());
+  }
+  const std::string tagged = tag16('H', 30) + tag16(';', 3);
+  expect_miracle(realm, outbound_record(3, 0, tagged, "INFECT"), 0, tagged, {{29, 30}, {31, 3}}, "MIRACLE5");
+}
+
+TEST(TownServices, HopeForTheOwnRealmIsRefusedAndSpiesShareOneUse) {
+  TownRealm realm(1, 10000, "ConjurerSpy 1\n");
+  TownVisit visit(realm);
+  ASSERT_TRUE(visit.enter("v"));
+  ASSERT_TRUE(visit.choose("g", "Strengthen which realm with hope"));
+  ASSERT_TRUE(visit.choose("2\r", "Nice try, but I will only help you help other realms."));
+  ASSERT_TRUE(visit.choose(" ", kServiceMenu));
+  EXPECT_EQ(visit.door().raw_output().find(kAmountWindow), std::string::npos);
+
+  // Two spies in one use, each paid.
+  ASSERT_TRUE(visit.choose("s", "View a list of warriors to spy on?"));
+  ASSERT_TRUE(visit.pick("Gorrik"));
+  ASSERT_TRUE(visit.choose("y", kAmountWindow));
+  ASSERT_TRUE(visit.choose("100\r", "Press any key to continue"));
+  ASSERT_TRUE(visit.through_pauses("Do you care to spy on another warrior?"));
+  ASSERT_TRUE(visit.choose("y", "View a list of warriors to spy on?"));
+  ASSERT_TRUE(visit.pick("Ulla"));
+  ASSERT_TRUE(visit.choose("y", kAmountWindow));
+  ASSERT_TRUE(visit.choose("250\r", "Press any key to continue"));
+  ASSERT_TRUE(visit.through_pauses("Do you care to spy on another warrior?"));
+  ASSERT_TRUE(visit.choose("n", kServiceMenu));
+  ASSERT_TRUE(visit.choose("s", "I'm afraid I can't do this anymore today.  Come"));
+  ASSERT_TRUE(visit.choose(" ", kServiceMenu));
+  ASSERT_TRUE(visit.leave());
+  EXPECT_EQ(realm.gold(), 10000 - 350);
+  EXPECT_EQ(realm.outbound(), "");
+}
+
+// ---------------------------------------------------------------- the monster
+
+// The monster record of OUT/KESVAMSG.DAT, read back.
+LeagueMessage only_monster_record(const TownRealm& realm) {
+  LeagueMessage message;
+  const std::string bytes = realm.outbound();
+  const RecordRead read = decode_outbound_record(bytes, message);
+  EXPECT_EQ(read.status, RecordStatus::Complete);
+  EXPECT_EQ(read.size, bytes.size()) << "one record";
+  return message;
+}
+
+// Values inside the range of the tier, the same values where the monster
+// has two of them, nothing that a monster does not carry.
+void expect_tier_values(const LeagueMessage& m, int tier) {
+  const MonsterValues low = monster_values(strength_factor(tier, 0));
+  const MonsterValues high = monster_values(strength_factor(tier, 40));
+  EXPECT_GE(m.hit_points_delta, low.hit_points);
+  EXPECT_LE(m.hit_points_delta, high.hit_points);
+  EXPECT_EQ(m.max_hit_points_delta, m.hit_points_delta);
+  EXPECT_GE(m.defense_delta, low.defense);
+  EXPECT_LE(m.defense_delta, high.defense);
+  EXPECT_EQ(m.strength_delta, m.defense_delta);
+  EXPECT_GE(m.gold_delta, low.gold);
+  EXPECT_LE(m.gold_delta, high.gold);
+  EXPECT_GE(m.experience_delta, low.experience);
+  EXPECT_LE(m.experience_delta, high.experience);
+  EXPECT_GE(m.gems_delta, 0);
+  EXPECT_LE(m.gems_delta, tier);
+  EXPECT_EQ(m.charm_delta, 0);
+  EXPECT_EQ(m.bank_delta, 0);
+  EXPECT_EQ(m.item_number, 0);
+  EXPECT_EQ(m.kills_delta, 0);
+  EXPECT_EQ(m.action, -7);
+}
+
+TEST(TownServices, AnUneditedFormSendsTheDefaultMonster) {
+  TownRealm realm(1, 30000);
+  {
+    TownVisit visit(realm);
+    ASSERT_TRUE(visit.enter("v"));
+    ASSERT_TRUE(visit.choose("c", "Name the Armor:"));
+    EXPECT_TRUE(visit.door().screen_contains("< Use /? on a blank line for Help Menu, or /S to stop editing >"));
+    // Enter through the eleven fields; after the last one the help popup.
+    for (int field = 0; field < 10; ++field) type_when_waiting(visit.door(), "\r");
+    ASSERT_TRUE(visit.choose("\r", "Stop Editing"));
+    ASSERT_TRUE(visit.choose("s", "Do you wish me to summon this monster?"));
+    ASSERT_TRUE(visit.choose("y", kAmountWindow));
+    ASSERT_TRUE(visit.choose("10000\r", "View a list of warriors to have the monster attack?"));
+    ASSERT_TRUE(visit.pick("Mira"));
+    ASSERT_TRUE(visit.choose("y", kServiceMenu));
+    ASSERT_TRUE(visit.leave());
+  }
+  const LeagueMessage m = only_monster_record(realm);
+  EXPECT_EQ(m.to_realm, 1);
+  EXPECT_EQ(m.to_account, 1);
+  EXPECT_EQ(m.from_account, 0);
+  EXPECT_EQ(m.from_realm, 2);
+  EXPECT_EQ(m.text, monster_text(default_summoned_monster()));
+  EXPECT_NE(m.text.find("That warrior is you... ~| ~| ~| ~|The mist"), std::string::npos);
+  expect_tier_values(m, 2);
+  EXPECT_EQ(realm.news(), "");  // a monster makes no news
+  EXPECT_EQ(realm.gold(), 20000);
+}
+
+TEST(TownServices, APlainCallerDesignsAFemaleMonsterLineByLine) {
+  TownRealm realm(1, 60000);
+  realm.realm.write_info("1", 0, false);
+  {
+    TownVisit visit(realm);
+    ASSERT_TRUE(visit.enter("v"));
+    ASSERT_TRUE(visit.choose("c", "Name the monster:"));
+    ASSERT_TRUE(visit.choose("Hag\r", "You have six lines"));
+    for (const char* line : {"Bent and grey.\r", "\r", "\r", "\r", "\r"}) type_when_waiting(visit.door(), line);
+    ASSERT_TRUE(visit.choose("\r", "how the monster dies:"));
+    ASSERT_TRUE(visit.choose("She crumbles.\r", "how the monster kills another player:"));
+    ASSERT_TRUE(visit.choose("She cackles.\r", "Name the weapon:"));
+    ASSERT_TRUE(visit.choose("Claws\r", "Name the armor:"));
+    ASSERT_TRUE(visit.choose("\r", "emale ?:"));
+    ASSERT_TRUE(visit.choose("f", "Do you wish me to summon this monster?"));
+    ASSERT_TRUE(visit.choose("y", "How much gold are you willing to spend?"));
+    ASSERT_TRUE(visit.choose("40000\r", "View a list of warriors to have the monster attack?"));
+    ASSERT_TRUE(visit.pick("Ulla"));
+    ASSERT_TRUE(visit.choose("y", kServiceMenu));
+    ASSERT_TRUE(visit.leave());
+  }
+  const LeagueMessage m = only_monster_record(realm);
+  EXPECT_EQ(m.to_realm, 3);
+  EXPECT_EQ(m.to_account, 0);
+  EXPECT_EQ(m.text, "\x05 ~|Hag ~|Claws ~| ~|Bent and grey. ~| ~| ~| ~| ~| ~|She crumbles. ~|She cackles. ~|");
+  expect_tier_values(m, 4);
+}
+
+// /S ends the form with that field empty.
+TEST(TownServices, SlashSEndsTheFormWithThatFieldEmpty) {
+  TownRealm realm(1, 60000);
+  {
+    TownVisit visit(realm);
+    ASSERT_TRUE(visit.enter("v"));
+    ASSERT_TRUE(visit.choose("c", "Name the Armor:"));
+    // The fields start from the defaults: the caller erases them first.
+    type_when_waiting(visit.door(), std::string(9, '\b') + "Grim\r");
+    ASSERT_TRUE(visit.choose(std::string(48, '\b') + "/S\r", "Do you wish me to summon this monster?"));
+    ASSERT_TRUE(visit.choose("y", kAmountWindow));
+    ASSERT_TRUE(visit.choose("40000\r", "View a list of warriors to have the monster attack?"));
+    ASSERT_TRUE(visit.pick("Mira"));
+    ASSERT_TRUE(visit.choose("y", kServiceMenu));
+    ASSERT_TRUE(visit.leave());
+  }
+  MonsterRecord expected = default_summoned_monster();
+  expected.name = "Grim";
+  expected.text[0].clear();
+  EXPECT_EQ(only_monster_record(realm).text, monster_text(expected));
+}
+
+// A caller whose line drops after paying, before the monster is sent, gets
+// the gold back.
+TEST(TownServices, AHangUpBeforeTheMonsterIsSentRefunds) {
+  TownRealm realm(1, 60000);
+  {
+    TownVisit visit(realm);
+    ASSERT_TRUE(visit.enter("v"));
+    ASSERT_TRUE(visit.choose("c", "Name the Armor:"));
+    ASSERT_TRUE(visit.choose(std::string(9, '\b') + "/s\r", "Do you wish me to summon this monster?"));
+    ASSERT_TRUE(visit.choose("y", kAmountWindow));
+    ASSERT_TRUE(visit.choose("40000\r", "View a list of warriors to have the monster attack?"));
+    visit.door().hang_up();
+    visit.door().wait_exit_status();
+  }
+  EXPECT_EQ(realm.gold(), 60000);
+  EXPECT_EQ(realm.outbound(), "");
+}
+
+TEST(TownServices, AMonsterNotSummonedCostsNothing) {
+  TownRealm realm(1, 60000);
+  {
+    TownVisit visit(realm);
+    ASSERT_TRUE(visit.enter("v"));
+    ASSERT_TRUE(visit.choose("c", "Name the Armor:"));
+    ASSERT_TRUE(visit.choose(std::string(9, '\b') + "/s\r", "Do you wish me to summon this monster?"));
+    ASSERT_TRUE(visit.choose("n", "Very well, come back when you are ready."));
+    ASSERT_TRUE(visit.choose(" ", kServiceMenu));
+    ASSERT_TRUE(visit.leave());
+  }
+  EXPECT_EQ(realm.gold(), 60000);
+  EXPECT_EQ(realm.outbound(), "");
 }
 
 }  // namespace

@@ -93,12 +93,13 @@ TEST(MainMenu, KeysLeadWhereTheyShould) {
       {"V\rJ", 2, 1},            // Enter leaves the town
       {"v\nJ", 2, 1},            // so does a line feed
       {"vwJ", 2, 1},
-      {"VVX\rJ", 2, 3},         // the conjurer not there yet, X unknown
+      {"VX\rJ", 2, 2},           // X unknown
       {"VTQWJ", 2, 2},           // the scribe, quit at once
       {"VLW\rJ", 2, 3},          // the war effort (a W)alk back of its own), left at once
       {"VAW\rJ", 2, 3},          // the alliances (a W)alk back of their own), left at once
       {"VGW\rJ", 2, 3},          // the church, the same
       {"VFW\rJ", 2, 3},          // the terrorist
+      {"VVW\rJ", 2, 3},          // the conjurer
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
