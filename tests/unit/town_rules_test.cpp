@@ -5,6 +5,7 @@
 #include <string>
 
 #include "combat/monster.h"
+#include "combat/monster_text.h"
 #include "town/service_rules.h"
 
 namespace kes {
@@ -112,6 +113,27 @@ TEST(TownRules, MonsterTextJoinsTheFieldsWithSeparators) {
   monster.armour = "Rags";
   monster.text = {"a", "", "", "", "", "", "dies", "kills"};
   EXPECT_EQ(monster_text(monster), "\x05 ~|Hag ~| ~|Rags ~|a ~| ~| ~| ~| ~| ~|dies ~|kills ~|");
+}
+
+// The battle reads the text back as the monster that was designed. Its
+// fields keep the blank that comes before each separator.
+TEST(TownRules, MonsterTextReadsBackAsTheSameMonster) {
+  MonsterRecord female = default_summoned_monster();
+  female.sex = kMonsterFemale;
+  female.name = "Hag";
+  female.text[1] = "";
+  female.text[5] = "Her eyes are coals.";
+  for (const MonsterRecord& written : {default_summoned_monster(), female}) {
+    SCOPED_TRACE(written.name);
+    const MonsterRecord read = read_monster_text(monster_text(written));
+    EXPECT_EQ(read.sex, written.sex);
+    EXPECT_EQ(read.name, written.name + " ");
+    EXPECT_EQ(read.weapon, written.weapon + " ");
+    EXPECT_EQ(read.armour, written.armour + " ");
+    for (std::size_t line = 0; line < written.text.size(); ++line) {
+      EXPECT_EQ(read.text[line], written.text[line] + " ") << line;
+    }
+  }
 }
 
 }  // namespace
