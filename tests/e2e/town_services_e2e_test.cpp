@@ -41,7 +41,9 @@ struct TownRealm {
     realm.write_players(players);
     write_league_file(realm, {{1, "North Keep"}, {2, "Test Realm"}, {3, "East March"}}, 2, config);
     write_realm_warriors(realm, 1, {{.name = "Gorrik"}, {.name = "Mira"}});
-    write_realm_warriors(realm, 3, {{.name = "Ulla"}});
+    // Ulla is account 1, so that a miracle for her account drawn to this
+    // realm reaches Bob's letters, not the caller's.
+    write_realm_warriors(realm, 3, {{.name = "Oskar"}, {.name = "Ulla"}});
   }
 
   std::string outbound() const {
@@ -351,7 +353,7 @@ TEST(TownServices, HangingUpAfterARobberyKeepsBothRecords) {
   }
   EXPECT_EQ(realm.gold(), 20000);
   const std::string tagged = tag32('B', 35);
-  expect_miracle(realm, outbound_record(3, 0, tagged, "ROB"), 0, tagged, {{9, 35}}, "MIRACLE5");
+  expect_miracle(realm, outbound_record(3, 1, tagged, "ROB"), 1, tagged, {{9, 35}}, "MIRACLE5");
   EXPECT_NE(realm.news().find("`.  `0Ulla `2(`0East March`2) was `9robbed`2\n     by `5Tester `2(`0Test Realm`2).\n"),
             std::string::npos);
 }
@@ -416,7 +418,7 @@ TEST(TownServices, InfectionPostsItsMiracleWithTheSameAccount) {
     ASSERT_TRUE(visit.leave());
   }
   const std::string tagged = tag16('H', 30) + tag16(';', 3);
-  expect_miracle(realm, outbound_record(3, 0, tagged, "INFECT"), 0, tagged, {{29, 30}, {31, 3}}, "MIRACLE5");
+  expect_miracle(realm, outbound_record(3, 1, tagged, "INFECT"), 1, tagged, {{29, 30}, {31, 3}}, "MIRACLE5");
 }
 
 TEST(TownServices, HopeForTheOwnRealmIsRefusedAndSpiesShareOneUse) {
@@ -535,7 +537,7 @@ TEST(TownServices, APlainCallerDesignsAFemaleMonsterLineByLine) {
   }
   const LeagueMessage m = only_monster_record(realm);
   EXPECT_EQ(m.to_realm, 3);
-  EXPECT_EQ(m.to_account, 0);
+  EXPECT_EQ(m.to_account, 1);
   EXPECT_EQ(m.text, "\x05 ~|Hag ~|Claws ~| ~|Bent and grey. ~| ~| ~| ~| ~| ~|She crumbles. ~|She cackles. ~|");
   expect_tier_values(m, 4);
 }
