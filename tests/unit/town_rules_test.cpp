@@ -2,10 +2,16 @@
 // and the strength of a summoned monster.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "combat/monster.h"
 #include "combat/monster_text.h"
+#include "league/league_table.h"
+#include "shell/doorkit/scripted_kit.h"
+#include "shell/visit.h"
+#include "tests/support/temp_dir.h"
+#include "town/paid_service.h"
 #include "town/service_rules.h"
 
 namespace kes {
@@ -134,6 +140,24 @@ TEST(TownRules, MonsterTextReadsBackAsTheSameMonster) {
       EXPECT_EQ(read.text[line], written.text[line] + " ") << line;
     }
   }
+}
+
+// The miracle's realm is drawn among the realms of the league that have a
+// BBSDATA file; when none has, there is no miracle (and the draw never
+// loops for ever).
+TEST(TownRules, TheMiracleRealmHasWarriorData) {
+  test::TempDir dir;
+  std::unique_ptr<ScriptedKit> kit = make_scripted_kit(Graphics::Plain);
+  kit->start();
+  Visit visit(*kit);
+  visit.paths.program_dir = dir.path();
+  visit.league.own_realm = 2;
+  visit.league.links = {{"1:1/1", 1, "North"}, {"1:1/2", 2, "Home"}, {"1:1/7", 7, "East"}};
+  EXPECT_FALSE(random_realm_with_data(visit).has_value());
+  dir.write("BBSDATA.7", "");
+  for (int draw = 0; draw < 20; ++draw) EXPECT_EQ(random_realm_with_data(visit), std::optional<std::int16_t>{7});
+  visit.league.links.clear();
+  EXPECT_FALSE(random_realm_with_data(visit).has_value());
 }
 
 }  // namespace
