@@ -1,6 +1,7 @@
 #include "maintain/bso.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,17 @@ std::string listed_path(std::string_view line) {
     line.remove_prefix(1);
   }
   return std::string(line);
+}
+
+// A busy flag that names a process of this machine that is gone (a packer
+// that was killed) holds nobody up.
+bool busy_flag_is_stale(const std::string& busy) {
+  const std::optional<std::string> text = read_file_text(busy);
+  if (!text) return false;
+  long pid = 0;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), pid);
+  if (error != std::errc() || pid <= 0 || (end != text->data() + text->size() && *end != '\n')) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace
@@ -113,6 +125,10 @@ FlowResult add_to_flow(const Outbound& outbound, NodeAddress to, Flavour flavour
     flag = ::open(busy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (flag >= 0) break;
     if (errno != EEXIST) return FlowResult::Failed;
+    if (busy_flag_is_stale(busy)) {
+      ::unlink(busy.c_str());
+      continue;
+    }
     if (std::chrono::steady_clock::now() >= give_up) return FlowResult::Busy;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

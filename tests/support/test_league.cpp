@@ -59,6 +59,8 @@ TestLeague::TestLeague(bool wagon_wheel, const std::string& extra_config) : wago
     const std::string n = std::to_string(realm);
     write(realm, "BBSDATA." + n, warriors(kRealmLayout, kRealmRecordSize, realm, kTestLeagueAccounts));
     write(realm, "DESCDATA." + n, warriors(kDescriptionLayout, kDescriptionRecordSize, realm, kTestLeagueAccounts));
+    std::error_code error;
+    fs::create_symlink(KES_MAINTAIN_BINARY, program_file(realm, "MAINTAIN.EXE"), error);
   }
 }
 

@@ -2,7 +2,8 @@
 // program: realm<n>/kessavar/ (program directory), realm<n>/vesk/ (host),
 // realm<n>/outbound/ (the mailer's outbound, NETMAILDIR) and
 // realm<n>/inbound/ (its secure inbound, INBOUNDDIR). Each realm has a few
-// warriors in PLAYER.DAT and its own BBSDATA.<n> and DESCDATA.<n>.
+// warriors in PLAYER.DAT and its own BBSDATA.<n> and DESCDATA.<n>, and the
+// built maintenance program as MAINTAIN.EXE.
 #pragma once
 
 #include <cstdint>

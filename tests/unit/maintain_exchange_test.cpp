@@ -232,3 +232,39 @@ TEST(MaintainSend, FlavourAndEraseOnSendShapeTheFlowFile) {
 
 }  // namespace
 }  // namespace kes
+
+namespace kes {
+namespace {
+
+TEST(MaintainReport, TheSummaryCountsEachRealmAndStatusShowsWhatWaits) {
+  TestLeague league;
+  league.post(2, test::league_message(2, 0, 3, 0, "one"));
+  league.post(2, test::league_message(2, 0, 3, 1, "two"));
+  const RunSummary sent = run(league, 2);
+  const std::string summary = maintain::summary_text(sent);
+  EXPECT_NE(summary.find("realm 2: game day 0\n"), std::string::npos) << summary;
+  // Realm 3 gets the two records and the warriors; realm 1 the warriors.
+  EXPECT_NE(summary.find("  realm 3: in 0 bundle(s), 0 record(s); out 1 bundle(s), 2 record(s)\n"), std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("  realm 1: in 0 bundle(s), 0 record(s); out 1 bundle(s), 0 record(s)\n"), std::string::npos)
+      << summary;
+  EXPECT_NE(league.read(2, "MAINTAIN.LOG").find(summary), std::string::npos);
+
+  RunClock clock;
+  std::string status = maintain::status_text(league.program_dir(2), clock);
+  EXPECT_NE(status.find("Realm 2 of league KESTEST (realm to realm)"), std::string::npos) << status;
+  EXPECT_NE(status.find("realm 3 Realm 3 (1:100/3): last in never, last out "), std::string::npos) << status;
+  EXPECT_NE(status.find("; 1 bundle(s) waiting in the outbound"), std::string::npos) << status;
+
+  league.carry(2, 3);
+  const RunSummary got = run(league, 3);
+  EXPECT_NE(maintain::summary_text(got).find("  realm 2: in 1 bundle(s), 2 record(s); out 1 bundle(s), 0 record(s)\n"),
+            std::string::npos);
+  status = maintain::status_text(league.program_dir(2), clock);
+  EXPECT_NE(status.find("; 0 bundle(s) waiting in the outbound"), std::string::npos) << status;
+  EXPECT_EQ(maintain::status_text(league.program_dir(3), clock).find("realm 2 Realm 2 (1:100/2): last in never"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace kes
