@@ -126,7 +126,7 @@ void report_line(Visit& visit, const char* format, std::int32_t value) {
   if (value != 0) visit.kit.printf(format, gained_or_lost(value), magnitude(value));
 }
 
-void show_changes(Visit& visit) {
+void show_changes(Visit& visit, bool no_room) {
   const LeagueMessage& m = visit.message;
   DoorKit& kit = visit.kit;
   clear_screen(visit);
@@ -146,7 +146,9 @@ void show_changes(Visit& visit) {
   report_line(visit, "`cyan`You `bright cyan`%s %ld`cyan` hit point(s).\n\r", m.hit_points_delta);
   report_line(visit, "`cyan`You `bright cyan`%s %ld`cyan` maximum hit point(s).\n\r", m.max_hit_points_delta);
   report_line(visit, "`cyan`You `bright cyan`%s %ld`cyan` player kill(s).\n\r", m.kills_delta);
-  if (m.item_number != 0) {
+  if (no_room) {
+    kit.print("\n\r`green`You do not have any room to carry another item!\n\r");
+  } else if (m.item_number != 0) {
     const std::string name = load_item(visit, m.item_number) ? harmless_text(visit.item.name) : std::string();
     kit.printf("\n\r`cyan`     You received a `bright cyan`%s\n\r", name.c_str());
   }
@@ -217,11 +219,12 @@ Outcome take_record(Reading& reading, ReadingPlace place, std::uint32_t next) {
     show_message(visit);
   } else {
     apply_message_values(m, visit.player);
-    add_item(visit, m.item_number, m.item_count);
+    // A gift that finds every slot full is told as such, not as received.
+    const bool no_room = !add_item(visit, m.item_number, m.item_count);
     if (has_changes(m)) save_warrior(visit);
     reading.note({place.offset, true});
     show_message(visit);
-    if (has_changes(m)) show_changes(visit);
+    if (has_changes(m)) show_changes(visit, no_room);
   }
   offer_reply(visit);
   reading.note({next, false});

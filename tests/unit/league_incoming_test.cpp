@@ -3,6 +3,7 @@
 // what reached the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -222,6 +223,24 @@ TEST(IncomingMessages, AReplyGoesBackToTheSenderAndEnterGoesOn) {
   EXPECT_NE(reply.text.find("Never!"), std::string::npos);
   EXPECT_NE(reader.shown().find("Well?"), std::string::npos);
   EXPECT_EQ(reader.saved("gold"), 550);
+}
+
+// Every slot is full: the report says there was no room instead of telling
+// of a gift that never arrived.
+TEST(IncomingMessages, AGiftForAFullInventoryIsNotReportedAsReceived) {
+  LeagueMessage gift = from_gorrik("A gift\r\n");
+  gift.gold_delta = 5;
+  gift.item_number = 3;
+  gift.item_count = 2;
+  Reader reader({}, "  ");
+  reader.visit.player.item_number.fill(1);
+  reader.messages({gift});
+  ASSERT_TRUE(reader.read());
+  const std::string shown = reader.shown();
+  EXPECT_NE(shown.find("You do not have any room to carry another item!"), std::string::npos);
+  EXPECT_EQ(shown.find("You received a"), std::string::npos);
+  EXPECT_EQ(reader.saved("gold"), 505);
+  EXPECT_EQ(std::count(reader.visit.player.item_number.begin(), reader.visit.player.item_number.end(), 3), 0);
 }
 
 TEST(IncomingMessages, OnlyTheFirst1051CharactersAreLookedAt) {
