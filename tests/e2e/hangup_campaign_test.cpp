@@ -6,7 +6,8 @@
 // locked.
 //
 // The points are the steps of one visit (start-up, menus, prompts, the bank,
-// screens, pauses, the trader, the mail editor, ...), each dropped once its
+// screens, pauses, the trader, the town and its church, the others on line,
+// a telegram, the search for an enemy, the mail editor), each dropped once its
 // screen shows and once at a random moment after its keys were typed (a save
 // in progress, a screen half drawn), and the points of a fight. A run takes
 // some points of all of them at random; it prints the seed and the points,
@@ -91,10 +92,18 @@ const std::vector<Step>& visit_steps() {
       {"the town", "v", ")alk back", {}},
       {"the alliances", "a", "Vote for your Magistrate", {}},
       {"back in the town", "w", ")alk back", {}},
+      {"the church", "g", "Exorcism", {}},
+      {"back in the town from the church", "w", ")alk back", {}},
       {"back from the town", "w", ")ourney back", {}},
       {"the realm's warriors", "w", "Press any key", {}},
       {"their second page", " ", "Press any key", {}},
       {"back from the warriors", " ", ")ourney back", {}},
+      {"the others on line", "o", "Press any key", {}},
+      {"back from the others on line", " ", ")ourney back", {}},
+      {"the telegram's node prompt", "n", "Send a Telegram to which node", {}},
+      {"back from the telegram", "q\r", ")ourney back", {}},
+      {"the search for an enemy", "f", "View a list of living warriors to attack?", {}},
+      {"back from the search", "q", ")ourney back", {}},
       {"the mail's addressee", "s", "Send to a ", {}},
       {"the mail editor", "a", "ALL BBSs", {}},
       {"a letter's first line", "A first line\r", "A first line", {}},
