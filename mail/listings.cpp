@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <optional>
@@ -264,13 +265,21 @@ class PendingLines {
   PendingLines(const PendingLines&) = delete;
   PendingLines& operator=(const PendingLines&) = delete;
 
-  void add(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-    char line[kLineRoom];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    if (n > 0) text_.append(line, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 1));
+  // Appends text as it stands (colour codes and all).
+  void add_text(std::string_view text) { text_ += text; }
+  // Appends `value` right-aligned in `width`, as %<width>d does.
+  void add_number(long value, int width) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const int length = static_cast<int>(end - digits);
+    if (length < width) text_.append(static_cast<std::size_t>(width - length), ' ');
+    text_.append(digits, end);
+  }
+  // Appends `text` left-aligned in `width`, cut at `most` bytes (0: no cut).
+  void add_left(std::string_view text, std::size_t width, std::size_t most = 0) {
+    if (most != 0 && text.size() > most) text = text.substr(0, most);
+    text_ += text;
+    if (text.size() < width) text_.append(width - text.size(), ' ');
   }
   void send() {
     if (text_.empty()) return;
@@ -279,7 +288,6 @@ class PendingLines {
   }
 
  private:
-  static constexpr std::size_t kLineRoom = 256;
   Visit& visit_;
   std::string text_;
 };
@@ -303,9 +311,21 @@ void add_league_player(PendingLines& lines, RealmNames& realm_names, int rank,
                        const PlayerRecord& record) {
   const std::string name = shown_name(record);
   const std::string& realm = realm_names(record.realm);
-  lines.add(
-      "`bright white` %3d   `cyan`%-18s `bright cyan`%5d  `cyan`%7d  %6d      `bright blue`%-20.20s\n\r",
-      rank, name.c_str(), record.game_wins, record.player_kills, record.level, realm.c_str());
+  // "`bright white` %3d   `cyan`%-18s `bright cyan`%5d  `cyan`%7d  %6d      `bright blue`%-20.20s\n\r",
+  // written out by hand: a full league lists tens of thousands of these.
+  lines.add_text("`bright white` ");
+  lines.add_number(rank, 3);
+  lines.add_text("   `cyan`");
+  lines.add_left(std::string_view(name.c_str()), 18);
+  lines.add_text(" `bright cyan`");
+  lines.add_number(record.game_wins, 5);
+  lines.add_text("  `cyan`");
+  lines.add_number(record.player_kills, 7);
+  lines.add_text("  ");
+  lines.add_number(record.level, 6);
+  lines.add_text("      `bright blue`");
+  lines.add_left(std::string_view(realm.c_str()), 20, 20);
+  lines.add_text("\n\r");
 }
 
 // After a page of the league listing: true when the caller goes on.

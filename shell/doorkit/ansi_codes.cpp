@@ -15,24 +15,34 @@ constexpr Attr kFlashing = 0x80;
 int foreground(Attr attr) { return attr & 0x07; }
 int background(Attr attr) { return (attr >> 4) & 0x07; }
 
-void add_param(std::string& params, int value) {
-  if (!params.empty()) params += ';';
-  params += std::to_string(value);
+// Every parameter of a colour change is below 100.
+void add_param(std::string& out, bool& first, int value) {
+  if (!first) out += ';';
+  first = false;
+  if (value >= 10) out += static_cast<char>('0' + value / 10);
+  out += static_cast<char>('0' + value % 10);
 }
 
 }  // namespace
 
-std::string sgr_change(std::optional<Attr> from, Attr to) {
-  if (from && *from == to) return {};
+void append_sgr_change(std::string& out, std::optional<Attr> from, Attr to) {
+  if (from && *from == to) return;
   const bool reset = !from || ((*from & kBright) && !(to & kBright)) ||
                      ((*from & kFlashing) && !(to & kFlashing));
-  std::string params;
-  if (reset) add_param(params, 0);
-  if ((to & kBright) && (reset || !(*from & kBright))) add_param(params, 1);
-  if ((to & kFlashing) && (reset || !(*from & kFlashing))) add_param(params, 5);
-  if (reset || foreground(*from) != foreground(to)) add_param(params, 30 + kPcToAnsi[foreground(to)]);
-  if (reset || background(*from) != background(to)) add_param(params, 40 + kPcToAnsi[background(to)]);
-  return "\x1b[" + params + "m";
+  out += "\x1b[";
+  bool first = true;
+  if (reset) add_param(out, first, 0);
+  if ((to & kBright) && (reset || !(*from & kBright))) add_param(out, first, 1);
+  if ((to & kFlashing) && (reset || !(*from & kFlashing))) add_param(out, first, 5);
+  if (reset || foreground(*from) != foreground(to)) add_param(out, first, 30 + kPcToAnsi[foreground(to)]);
+  if (reset || background(*from) != background(to)) add_param(out, first, 40 + kPcToAnsi[background(to)]);
+  out += 'm';
+}
+
+std::string sgr_change(std::optional<Attr> from, Attr to) {
+  std::string out;
+  append_sgr_change(out, from, to);
+  return out;
 }
 
 std::string cursor_to(int row, int col) {

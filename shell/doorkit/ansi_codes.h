@@ -20,6 +20,8 @@ constexpr bool is_terminal_control(unsigned char c) {
 // to `to`; empty when nothing changes. Only what differs is sent, except
 // that switching bright or flashing off needs a reset first.
 std::string sgr_change(std::optional<Attr> from, Attr to);
+// The same sequence appended to `out`.
+void append_sgr_change(std::string& out, std::optional<Attr> from, Attr to);
 
 std::string cursor_to(int row, int col);  // 1-based
 inline constexpr std::string_view kAnsiClearScreen = "\x1b[2J\x1b[H";

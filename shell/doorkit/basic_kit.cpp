@@ -265,7 +265,18 @@ bool BasicKit<I>::carrier() {
 template <class I>
 void BasicKit<I>::emit(std::string_view bytes) {
   if (ended_) return;
-  for (char c : bytes) {
+  while (!bytes.empty()) {
+    if (tracker_.in_text()) {
+      // Printable text, the bulk of every screen, goes out a run at a time.
+      const std::size_t run = shadow_.printable_run(bytes);
+      if (run > 0) {
+        pending_.append(bytes.data(), shadow_.draw_printable(bytes.substr(0, run)));
+        bytes.remove_prefix(run);
+        continue;
+      }
+    }
+    const char c = bytes.front();
+    bytes.remove_prefix(1);
     const unsigned char byte = static_cast<unsigned char>(c);
     const bool drawn = tracker_.draws(byte);
     // Writing the last cell makes the caller's terminal scroll.
@@ -283,7 +294,15 @@ template <class I>
 void BasicKit<I>::emit_attr(Attr attr) {
   attr_ = attr;
   if (has_ansi()) {
-    emit(sgr_change(wire_attr_, attr));
+    if (ended_) {
+      // nothing more goes out
+    } else if (tracker_.in_text() && shadow_.between_sequences()) {
+      // A whole colour change leaves both trackers where they were, and the
+      // shadow takes the attribute itself below.
+      append_sgr_change(pending_, wire_attr_, attr);
+    } else {
+      emit(sgr_change(wire_attr_, attr));
+    }
     wire_attr_ = attr;
   }
   shadow_.set_attr(attr);
@@ -297,13 +316,13 @@ void BasicKit<I>::emit_cursor(int row, int col) {
 
 template <class I>
 void BasicKit<I>::emit_coloured(std::string_view text) {
-  for (const ColourPiece& piece : split_colour_codes(text, delimiter_)) {
+  for_each_colour_piece(text, delimiter_, [this](const ColourPiece& piece) {
     if (piece.is_colour) {
       emit_attr(piece.attr);
     } else {
       emit(piece.text);
     }
-  }
+  });
 }
 
 template <class I>

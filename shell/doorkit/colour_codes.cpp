@@ -1,7 +1,10 @@
 #include "shell/doorkit/colour_codes.h"
 #include "shell/doorkit/text_case.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <tuple>
 #include <cctype>
 #include <optional>
 #include <string>
@@ -41,7 +44,9 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-Attr colour_description_attr(std::string_view description) {
+namespace {
+
+Attr parse_colour_description(std::string_view description) {
   std::optional<int> foreground;
   std::optional<int> background;
   Attr modifiers = 0;
@@ -69,31 +74,42 @@ Attr colour_description_attr(std::string_view description) {
   return static_cast<Attr>(modifiers | (bg << 4) | fg);
 }
 
+// Screens name the same few colours over and over: the attribute of each
+// short description is remembered, per thread, in a small direct-mapped table.
+struct RememberedColour {
+  std::array<char, 23> text{};
+  std::uint8_t length = 0xFF;  // no entry
+  Attr attr = kPlainAttr;
+};
+constexpr std::size_t kRememberedColours = 64;
+
+std::size_t colour_slot(std::string_view description) {
+  std::uint32_t hash = 2166136261u;
+  for (char c : description) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return hash % kRememberedColours;
+}
+
+}  // namespace
+
+Attr colour_description_attr(std::string_view description) {
+  thread_local std::array<RememberedColour, kRememberedColours> remembered;
+  if (description.size() > std::tuple_size_v<decltype(RememberedColour::text)>) {
+    return parse_colour_description(description);
+  }
+  RememberedColour& entry = remembered[colour_slot(description)];
+  if (entry.length == description.size() &&
+      std::string_view(entry.text.data(), entry.length) == description) {
+    return entry.attr;
+  }
+  entry.attr = parse_colour_description(description);
+  std::copy(description.begin(), description.end(), entry.text.begin());
+  entry.length = static_cast<std::uint8_t>(description.size());
+  return entry.attr;
+}
+
 std::vector<ColourPiece> split_colour_codes(std::string_view text, char delimiter) {
   std::vector<ColourPiece> pieces;
-  std::size_t plain_start = 0;
-  std::size_t pos = 0;
-  auto flush_plain = [&](std::size_t end) {
-    if (end > plain_start) pieces.push_back({false, kPlainAttr, text.substr(plain_start, end - plain_start)});
-  };
-  while (pos < text.size()) {
-    if (text[pos] != delimiter) {
-      ++pos;
-      continue;
-    }
-    const std::size_t close = text.find(delimiter, pos + 1);
-    if (close == std::string_view::npos) break;  // the rest is text
-    const std::string_view description = text.substr(pos + 1, close - pos - 1);
-    if (description.find_first_of("\r\n") != std::string_view::npos) {
-      ++pos;  // a lone delimiter before a line end is text
-      continue;
-    }
-    flush_plain(pos);
-    pieces.push_back({true, colour_description_attr(description), {}});
-    pos = close + 1;
-    plain_start = pos;
-  }
-  flush_plain(text.size());
+  for_each_colour_piece(text, delimiter, [&pieces](const ColourPiece& piece) { pieces.push_back(piece); });
   return pieces;
 }
 

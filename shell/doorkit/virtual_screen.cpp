@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 namespace kes {
 namespace {
@@ -27,13 +28,20 @@ std::uint16_t cell(unsigned char c, std::uint8_t attr) {
 }
 
 // Splits "1;2;;5" into numbers; an empty field is 0 (callers apply defaults).
-std::vector<int> parse_params(const std::string& params) {
-  std::vector<int> values;
+// The parameter bytes are bounded, so the numbers fit a fixed array.
+struct Params {
+  std::array<int, kMaxParamBytes + 1> values{};
+  std::size_t count = 0;
+  bool empty() const { return count == 0; }
+};
+
+Params parse_params(const std::string& params) {
+  Params parsed;
   int value = 0;
   bool any = false;
   for (char c : params) {
     if (c == ';') {
-      values.push_back(value);
+      parsed.values[parsed.count++] = value;
       value = 0;
       any = false;
     } else {
@@ -41,8 +49,8 @@ std::vector<int> parse_params(const std::string& params) {
       any = true;
     }
   }
-  if (any || !params.empty()) values.push_back(value);
-  return values;
+  if (any || !params.empty()) parsed.values[parsed.count++] = value;
+  return parsed;
 }
 
 bool params_well_formed(const std::string& params) {
@@ -50,9 +58,9 @@ bool params_well_formed(const std::string& params) {
                      [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
 }
 
-int param_or(const std::vector<int>& values, std::size_t index, int fallback) {
-  if (index >= values.size() || values[index] == 0) return fallback;
-  return values[index];
+int param_or(const Params& params, std::size_t index, int fallback) {
+  if (index >= params.count || params.values[index] == 0) return fallback;
+  return params.values[index];
 }
 
 bool is_blank(std::uint16_t value) {
@@ -93,6 +101,10 @@ void VirtualScreen::move_to(int row, int col) {
 void VirtualScreen::feed(std::string_view bytes) {
   for (char byte : bytes) {
     unsigned char c = static_cast<unsigned char>(byte);
+    if (c >= 0x20 && c < 0x7F && between_sequences()) {
+      draw(c);
+      continue;
+    }
     switch (state_) {
       case State::Text:
         if (utf8_input_ && (c >= 0x80 || !utf8_pending_.empty())) {
@@ -140,6 +152,26 @@ void VirtualScreen::feed(std::string_view bytes) {
         break;
     }
   }
+}
+
+std::size_t VirtualScreen::printable_run(std::string_view bytes) const {
+  if (!between_sequences()) return 0;
+  std::size_t n = 0;
+  while (n < bytes.size() && static_cast<unsigned char>(bytes[n]) >= 0x20 &&
+         static_cast<unsigned char>(bytes[n]) < 0x7F) {
+    ++n;
+  }
+  return n;
+}
+
+std::size_t VirtualScreen::draw_printable(std::string_view run) {
+  std::size_t drawn = 0;
+  for (char c : run) {
+    if (row_ == kRows && col_ == kCols) break;
+    draw(static_cast<unsigned char>(c));
+    ++drawn;
+  }
+  return drawn;
 }
 
 void VirtualScreen::put(unsigned char c) {
@@ -222,7 +254,7 @@ void VirtualScreen::line_feed() {
 
 void VirtualScreen::handle_csi(char final, const std::string& params) {
   if (!params_well_formed(params)) return;
-  std::vector<int> values = parse_params(params);
+  const Params values = parse_params(params);
   switch (final) {
     case 'H':
     case 'f':
@@ -248,13 +280,13 @@ void VirtualScreen::handle_csi(char final, const std::string& params) {
       move_to(saved_row_, saved_col_);
       break;
     case 'J':
-      erase_display(values.empty() ? 0 : values[0]);
+      erase_display(values.empty() ? 0 : values.values[0]);
       break;
     case 'K':
-      erase_line(values.empty() ? 0 : values[0]);
+      erase_line(values.empty() ? 0 : values.values[0]);
       break;
     case 'm':
-      apply_sgr(params);
+      apply_sgr(values.values.data(), values.count);
       break;
     default:
       break;
@@ -297,10 +329,13 @@ void VirtualScreen::erase_line(int mode) {
   }
 }
 
-void VirtualScreen::apply_sgr(const std::string& params) {
-  std::vector<int> values = parse_params(params);
-  if (values.empty()) values.push_back(0);
-  for (int value : values) {
+void VirtualScreen::apply_sgr(const int* values, std::size_t count) {
+  static constexpr int kReset = 0;
+  if (count == 0) {
+    values = &kReset;
+    count = 1;
+  }
+  for (const int value : std::span(values, count)) {
     if (value == 0) {
       attr_ = kDefaultAttr;
     } else if (value == 1) {

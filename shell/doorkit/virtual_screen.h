@@ -45,6 +45,16 @@ class VirtualScreen {
   void move_to(int row, int col);
   void set_attr(std::uint8_t attr) { attr_ = attr; }
 
+  // Not in the middle of an escape sequence or a UTF-8 character.
+  bool between_sequences() const { return state_ == State::Text && utf8_pending_.empty(); }
+  // How many leading bytes of `bytes` would simply be drawn at the cursor:
+  // printable ASCII while between sequences.
+  std::size_t printable_run(std::string_view bytes) const;
+  // Draws such a run as a caller's terminal does when the last cell of the
+  // screen must not be written (it would scroll): drawing stops there. Returns
+  // how many bytes were drawn.
+  std::size_t draw_printable(std::string_view run);
+
  private:
   void put(unsigned char c);
   void draw(unsigned char c);
@@ -53,7 +63,7 @@ class VirtualScreen {
   void handle_csi(char final, const std::string& params);
   void erase_display(int mode);
   void erase_line(int mode);
-  void apply_sgr(const std::string& params);
+  void apply_sgr(const int* values, std::size_t count);
 
   std::vector<std::uint16_t> cells_;
   int row_ = 1, col_ = 1;
