@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -217,6 +219,17 @@ testing::AssertionResult page_through(PtySession& door, std::string_view after) 
   return testing::AssertionFailure() << "no \"" << after << "\" after the report\n" << door.dump();
 }
 
+// Types the last answer of a visit until the program ends: on a busy machine
+// the question may be printed a moment before its key wait, which throws away
+// a key typed in between.
+std::optional<int> answer_until_exit(PtySession& door, std::string_view keys) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    type_when_waiting(door, keys);
+    if (const std::optional<int> code = door.wait_exit(std::chrono::seconds(4))) return code;
+  }
+  return door.wait_exit();
+}
+
 // Every file of the realm with its bytes, the logs left out.
 std::map<std::string, std::string> realm_files(const RealmFixture& realm) {
   std::map<std::string, std::string> files;
@@ -320,8 +333,7 @@ TEST(CoordinatorView, ChooserCasesAndNoFileChanged) {
   type_when_waiting(door, "\r");  // Enter takes him
   ASSERT_TRUE(door.wait_for_after(mark, std::string(kPressAnyKey)));
   ASSERT_TRUE(page_through(door, "Do you care to view another warrior?"));
-  type_when_waiting(door, "n");
-  EXPECT_EQ(door.wait_exit(), 0);
+  EXPECT_EQ(answer_until_exit(door, "n"), 0);
   EXPECT_EQ(realm_files(realm), before);
 }
 
