@@ -131,5 +131,25 @@ TEST(ScribeE2E, PlainCallerDictatesLineByLine) {
   EXPECT_FALSE(realm.program_file_exists("OUT/KESVAMSG.DAT"));
 }
 
+TEST(ScribeE2E, ScoreTablesThroughTheScribe) {
+  ScribeVisit visit;
+  PtySession& door = *visit.door;
+  constexpr std::string_view kScoreMenuShown = "top reading";
+  step(door, "v", kScoreMenuShown);
+  step(door, "4", "Ave Kills");
+  EXPECT_TRUE(door.wait_for("North Keep"));
+  EXPECT_TRUE(door.wait_for("Test Realm"));
+  step(door, " ", kScoreMenuShown);
+  step(door, "5", "Total Kills");
+  step(door, " ", kScoreMenuShown);
+  step(door, "3", "Player's Handle");
+  step(door, " ", kScoreMenuShown);
+  step(door, "l", "There is no record of the top BBSs for the previous tournament.");
+  step(door, " ", "There is no record of the top players for the previous tournament.");
+  step(door, " ", kScoreMenuShown);
+  step(door, "s", kScribeMenuShown);
+  visit.leave();
+}
+
 }  // namespace
 }  // namespace kes::test
