@@ -161,6 +161,8 @@ class Journal {
       std::istringstream in(*text);
       std::string line;
       while (std::getline(in, line)) lines_.push_back(line);
+      // A first line without its line end is a start that was cut short.
+      if (!text->empty() && text->find('\n') == std::string::npos) lines_.clear();
     }
   }
   bool exists() const { return !lines_.empty(); }
@@ -168,9 +170,17 @@ class Journal {
   bool has(const std::string& line) const {
     return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
   }
+  // The one journal file is emptied and written again rather than made
+  // anew for every bundle: a file system pays for every file made and
+  // deleted. A start cut short leaves no whole first line, which reads as
+  // no journal; nothing was applied before it.
   bool start(const std::string& first_line) {
     lines_ = {first_line};
-    return write_file_replacing(path_, first_line + "\n");
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const std::string text = first_line + "\n";
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return ::close(fd) == 0 && written;
   }
   void add(const std::vector<std::string>& lines) {
     std::string text;
@@ -181,7 +191,7 @@ class Journal {
     append_bytes(path_, text);
   }
   void finish() {
-    ::unlink(path_.c_str());
+    [[maybe_unused]] const int emptied = ::truncate(path_.c_str(), 0);
     lines_.clear();
   }
 
