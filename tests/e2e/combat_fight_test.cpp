@@ -89,7 +89,7 @@ TEST(CombatFight, KillsPayGoldATenthOfExperienceAndGems) {
     PtySession door(fight_door(realm, {{"--opponent", std::string("Grukk,Club,1,40,0,700,") + c.gems + ",501"}}));
     ASSERT_TRUE(door.wait_for(kCommand));
     EXPECT_TRUE(door.screen_contains("You are fighting Grukk!!"));
-    EXPECT_TRUE(door.screen_contains("Your Hitpoints: 94"));
+    EXPECT_TRUE(door.wait_for("Your Hitpoints: 94"));
     EXPECT_TRUE(door.screen_contains("Grukk's Hitpoints: 1"));
     press(door, "a", "Press any key to continue");
     EXPECT_TRUE(door.screen_contains("Tell my realm I fought well..."));
@@ -152,7 +152,7 @@ TEST(CombatFight, WarriorModeNeitherOffersNorTakesASpell) {
   // C only draws the turn again.
   press(door, "c", kCommand);
   EXPECT_FALSE(door.screen_contains("ast a spell"));
-  EXPECT_TRUE(door.screen_contains("Your Hitpoints: 94"));
+  EXPECT_TRUE(door.wait_for("Your Hitpoints: 94"));
   press(door, "d", "< Press any key to Continue >");
   EXPECT_TRUE(door.screen_contains("You see before you"));
   EXPECT_TRUE(door.screen_contains("Warrior line 1"));
@@ -177,7 +177,7 @@ TEST(CombatFight, StatsAndDescriptionForAPlainTextCaller) {
   EXPECT_TRUE(door.screen_contains("You see before you..."));
   EXPECT_TRUE(door.screen_contains("Warrior line 6"));
   press(door, " ", kCommand);
-  EXPECT_TRUE(door.screen_contains("Your Hitpoints: 94"));
+  EXPECT_TRUE(door.wait_for("Your Hitpoints: 94"));
   press(door, "a", "Press any key to continue");
   press(door, " ", "Fight result 1");
   finish(door, realm);
