@@ -21,7 +21,6 @@
 #include "league/message_records.h"
 #include "tests/support/concurrent_nodes.h"
 #include "tests/unit/league_test_fixture.h"
-#include "tests/unit/real_time_kit.h"
 
 namespace kes {
 namespace {

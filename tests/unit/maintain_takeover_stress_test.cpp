@@ -17,10 +17,12 @@
 #include "shell/doorkit/scripted_kit.h"
 #include "shell/visit.h"
 #include "store/open_retry.h"
-#include "tests/unit/real_time_kit.h"
+#include "tests/support/concurrent_nodes.h"
 #include "tests/support/test_league.h"
 
 namespace kes {
+
+using test::RealTimeKit;
 namespace {
 
 constexpr int kNodes = 4;

@@ -82,7 +82,7 @@ TEST(TownRules, MonsterTierFromTheAmount) {
   for (const auto& [paid, tier] : cases) EXPECT_EQ(monster_tier(paid), tier) << paid;
 }
 
-// The spec's telling values at x = T - 0.2 and x = T + 0.2.
+// The telling values at x = T - 0.2 and x = T + 0.2.
 TEST(TownRules, MonsterValuesGrowExponentially) {
   struct Case {
     int tier;

@@ -6,10 +6,12 @@
 
 #include "league/league_table.h"
 #include "tests/unit/league_test_fixture.h"
-#include "tests/unit/real_time_kit.h"
+#include "tests/support/concurrent_nodes.h"
 #include "town/war_effort.h"
 
 namespace kes {
+
+using test::RealTimeKit;
 namespace {
 
 TEST(WarEffort, ArmyPriceFollowsTheRealmsSize) {
