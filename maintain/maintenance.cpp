@@ -569,7 +569,9 @@ class Run {
       const std::size_t last = std::min(targets.size(), first + kLocksAtOnce);
       std::vector<LockedFile> files;
       for (std::size_t i = first; i < last; ++i) {
-        LockedFile file = LockedFile::open(*targets[i].first, O_WRONLY | O_CREAT | O_APPEND, kFileWaitMs);
+        // Read as well as written: a run finishing a killed one reads back
+        // whether the bytes already stand where the journal said they go.
+        LockedFile file = LockedFile::open(*targets[i].first, O_RDWR | O_CREAT | O_APPEND, kFileWaitMs);
         if (!file) {
           note("ERROR: cannot lock " + *targets[i].first + "; the bundle waits for the next run");
           return false;

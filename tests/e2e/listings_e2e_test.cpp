@@ -219,14 +219,9 @@ testing::AssertionResult page_through(PtySession& door, std::string_view after) 
   return testing::AssertionFailure() << "no \"" << after << "\" after the report\n" << door.dump();
 }
 
-// Types the last answer of a visit until the program ends: on a busy machine
-// the question may be printed a moment before its key wait, which throws away
-// a key typed in between.
+// Types the last answer of a visit and waits for the program to end.
 std::optional<int> answer_until_exit(PtySession& door, std::string_view keys) {
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    type_when_waiting(door, keys);
-    if (const std::optional<int> code = door.wait_exit(std::chrono::seconds(4))) return code;
-  }
+  type_when_waiting(door, keys);
   return door.wait_exit();
 }
 

@@ -208,8 +208,8 @@ TEST(MailVisit, SlashCommandsTheHelpPopupAndAbort) {
   EXPECT_NE(door.row(9).find(" 1- A line to keep"), std::string::npos) << door.dump();
 
   type_and_wait(door, "/?\r", "Kessavar Editor Help (Use NumPad or Arrow Keys)");
-  EXPECT_TRUE(door.screen_contains("/S Save Message"));
-  EXPECT_TRUE(door.screen_contains("Up Arrow or <Shift-Tab> Previous Line"));
+  EXPECT_TRUE(door.wait_for("/S Save Message"));
+  EXPECT_TRUE(door.wait_for("Up Arrow or <Shift-Tab> Previous Line"));
   type_and_edit(door, "\x1b", 2, " 2- ░░░");  // cancelled: back on line 2
 
   type_and_wait(door, "/q\r", "- /q");

@@ -7,9 +7,11 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -82,6 +84,48 @@ std::size_t count_runs(const TestLeague& league, int realm) {
   std::size_t runs = 0;
   for (std::size_t at = 0; (at = log.find("Kessavar maintenance", at)) != std::string::npos; ++at) ++runs;
   return runs;
+}
+
+// A run killed after writing the first of its message files and before the
+// others: the next run writes the others and leaves the first alone.
+TEST(MaintainKilled, AFileWrittenBeforeTheKillIsNotWrittenAgain) {
+  TestLeague league;
+  league.post(2, test::league_message(2, 1, 3, kEveryone, "to everybody on realm 3"));
+  ASSERT_EQ(finish(start_maintain(league, 2)), 0);
+  ASSERT_EQ(league.carry(2, 3), 1);
+  const std::string inbound = league.inbound(3) + "/";
+  std::string bundle;
+  for (const auto& entry : std::filesystem::directory_iterator(inbound)) bundle = entry.path().filename().string();
+  const std::string bundle_bytes = league.read(3, "../inbound/" + bundle);
+  ASSERT_FALSE(bundle_bytes.empty());
+  ASSERT_FALSE(std::filesystem::exists(league.program_file(3, "MAINT/STATE.DAT")));
+
+  // Applied once to the end, then put back as a killed run would have left
+  // it: the bundle still in the inbound, the state without it, the journal
+  // naming every file and only the first file written.
+  ASSERT_EQ(finish(start_maintain(league, 3)), 0);
+  std::vector<std::string> once;
+  std::string journal = "bundle 2 1 " + inbound + bundle + "\n";
+  for (int account = 0; account < test::kTestLeagueAccounts; ++account) {
+    const std::string name = std::to_string(account) + ".MSG";
+    once.push_back(league.read(3, name));
+    ASSERT_FALSE(once.back().empty());
+    struct stat info {};
+    ASSERT_EQ(::stat(league.program_file(3, name).c_str(), &info), 0);
+    journal += "append " + std::to_string(info.st_ino) + " 0 " + std::to_string(once.back().size()) + " " +
+               league.program_file(3, name) + "\n";
+    if (account > 0) {
+      ASSERT_EQ(::truncate(league.program_file(3, name).c_str(), 0), 0);
+    }
+  }
+  league.write(3, "MAINT/JOURNAL", journal);
+  std::filesystem::remove(league.program_file(3, "MAINT/STATE.DAT"));
+  league.write(3, "../inbound/" + bundle, bundle_bytes);
+
+  ASSERT_EQ(finish(start_maintain(league, 3)), 0);
+  for (int account = 0; account < test::kTestLeagueAccounts; ++account) {
+    EXPECT_EQ(league.read(3, std::to_string(account) + ".MSG"), once[static_cast<std::size_t>(account)]) << account;
+  }
 }
 
 TEST(MaintainKilled, RunsKilledAtRandomPointsLoseAndDoubleNothing) {

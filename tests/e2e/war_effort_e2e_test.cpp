@@ -50,11 +50,9 @@ TEST(WarEffortE2E, ArmySentByTheFirstToLeaveOncePaidFor) {
   // 400 of 1000 and a vote for realm 3: nothing is sent.
   in_war_menu(door, "c", "How much do you want to contribute?");
   EXPECT_TRUE(door.screen_contains("0 of 1000 gold pieces have been contributed so far."));
-  door.type("400\r");
-  ASSERT_TRUE(door.wait_for_after(door.raw_size(), kWarMenu));
+  in_war_menu(door, "400\r");
   in_war_menu(door, "v", "Enter the BBS number");
-  door.type("3\r");
-  ASSERT_TRUE(door.wait_for_after(door.raw_size(), kWarMenu));
+  in_war_menu(door, "3\r");
   in_war_menu(door, "w", kTownMenu);
   WarChest chest = decode_war_chest(realm.read_program_file("WARINFO.DAT"));
   EXPECT_EQ(chest.gold, 400);
@@ -64,8 +62,7 @@ TEST(WarEffortE2E, ArmySentByTheFirstToLeaveOncePaidFor) {
   // The rest of the price: the army leaves with the caller.
   in_war_menu(door, "l");
   in_war_menu(door, "c", "How much do you want to contribute?");
-  door.type("600\r");
-  ASSERT_TRUE(door.wait_for_after(door.raw_size(), kWarMenu));
+  in_war_menu(door, "600\r");
   in_war_menu(door, "w", "We should hear of their successes soon.");
   EXPECT_TRUE(door.screen_contains("An army has been sent to South Fen!"));
   in_war_menu(door, " ", kTownMenu);
@@ -119,8 +116,7 @@ TEST(WarEffortE2E, WithoutVotesTheArmyGoesToARandomRealm) {
   in_war_menu(door, "v", kTownMenu);
   in_war_menu(door, "l");
   in_war_menu(door, "c", "How much do you want to contribute?");
-  door.type("1000\r");
-  ASSERT_TRUE(door.wait_for_after(door.raw_size(), kWarMenu));
+  in_war_menu(door, "1000\r");
   in_war_menu(door, "w", "We should hear of their successes soon.");
   const char* names[] = {"North Keep", "Test Realm", "South Fen"};
   int target = 0;
@@ -158,8 +154,7 @@ TEST(WarEffortE2E, DemoRealmArmyWithinAWarriorsPurse) {
   EXPECT_TRUE(door.screen_contains("Duskmoor Reach"));
   in_war_menu(door, " ");
   in_war_menu(door, "c", "How much do you want to contribute?");
-  door.type("4000\r");
-  ASSERT_TRUE(door.wait_for_after(door.raw_size(), kWarMenu));
+  in_war_menu(door, "4000\r");
   in_war_menu(door, "w", "We should hear of their successes soon.");
   EXPECT_TRUE(door.screen_contains("An army has been sent to"));
   door.hang_up();

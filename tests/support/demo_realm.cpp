@@ -1,6 +1,10 @@
 #include "tests/support/demo_realm.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -43,6 +47,33 @@ bool sleeping(pid_t pid) {
   std::getline(stat, line);
   const auto paren = line.rfind(')');
   return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'S';
+}
+
+// The program waits for a key in poll(): on the caller's line and its wake-up
+// pipe while a prompt waits, or on the pipe alone in the menus' idle sleep.
+// A process asleep anywhere else (writing a screen the test has not read
+// yet, waiting for a lock) is not listening, and a key typed then may go to
+// the wrong question or be thrown away by the next menu. Where the kernel
+// does not show the system call, any sleep has to do.
+bool waiting_for_keys(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream syscall(proc + "/syscall");
+  long number = -1;
+  std::string fds_at;
+  std::string count;
+  if (!(syscall >> number)) return sleeping(pid);
+  if (number != SYS_poll && number != SYS_ppoll) return false;
+  if (!(syscall >> fds_at >> count)) return false;
+  const unsigned long nfds = std::stoul(count, nullptr, 16);
+  if (nfds == 1) return true;
+  if (nfds != 2) return false;
+  pollfd first{};
+  const int mem = ::open((proc + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+  if (mem < 0) return sleeping(pid);
+  const ssize_t got = ::pread(mem, &first, sizeof first, static_cast<off_t>(std::stoull(fds_at, nullptr, 16)));
+  ::close(mem);
+  if (got != static_cast<ssize_t>(sizeof first)) return sleeping(pid);
+  return first.fd == STDIN_FILENO && (first.events & POLLIN) != 0;
 }
 
 }  // namespace
@@ -113,7 +144,7 @@ void type_when_waiting(PtySession& door, std::string_view keys) {
   const auto deadline = steady_clock::now() + kDefaultWait;
   int quiet = 0;
   while (quiet < 3 && steady_clock::now() < deadline && door.running()) {
-    quiet = sleeping(door.pid()) ? quiet + 1 : 0;
+    quiet = door.unread_keys() == 0 && waiting_for_keys(door.pid()) ? quiet + 1 : 0;
     std::this_thread::sleep_for(milliseconds(5));
   }
   door.type(keys);

@@ -61,7 +61,8 @@ std::int32_t realm_number(const std::string& file, int account, std::string_view
 std::string length_byte_text(const std::string& file, std::size_t offset);
 
 // The key wait drops keys typed before it starts waiting, as a BBS drops a
-// caller's type-ahead. This types once the program sleeps in its wait.
+// caller's type-ahead. This types once the program has read every key typed
+// before and sleeps in a wait for the next one.
 void type_when_waiting(PtySession& door, std::string_view keys);
 
 }  // namespace kes::test

@@ -311,6 +311,23 @@ void PtySession::type(std::string_view keys) {
   write_all(options_.stdin_pipe ? input_fd_ : master_fd_, keys);
 }
 
+std::size_t PtySession::unread_keys() const {
+  int waiting = 0;
+  if (options_.stdin_pipe) {
+    if (input_fd_ < 0 || ioctl(input_fd_, FIONREAD, &waiting) != 0) return 0;
+    return static_cast<std::size_t>(waiting);
+  }
+  // The program's side of the terminal holds what it has not read; it is
+  // opened for a moment to ask.
+  char name[64];
+  if (master_fd_ < 0 || ptsname_r(master_fd_, name, sizeof name) != 0) return 0;
+  const int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (slave < 0) return 0;
+  if (ioctl(slave, FIONREAD, &waiting) != 0) waiting = 0;
+  close(slave);
+  return static_cast<std::size_t>(waiting);
+}
+
 void PtySession::hang_up() {
   stop_reader();
   if (master_fd_ >= 0) close(master_fd_);

@@ -157,6 +157,8 @@ class PtySession {
   // ---- the caller's side ----
   // Writes keys as the caller's terminal sends them (see keys::).
   void type(std::string_view keys);
+  // Bytes typed that the program has not read from its line yet.
+  std::size_t unread_keys() const;
   // Closes the line: the program's terminal hangs up (SIGHUP, then EIO on
   // reads). Output written afterwards is lost.
   void hang_up();
