@@ -43,18 +43,15 @@ class AlliancesVisit {
   // From the main menu through the town into the alliances menu.
   testing::AssertionResult enter() {
     if (auto r = door_.wait_for(kMainMenu); !r) return r;
-    auto mark = door_.raw_size();
-    type_when_waiting(door_, "v");
+    auto mark = type_when_waiting(door_, "v");
     if (auto r = door_.wait_for_after(mark, ")alk back"); !r) return r;
-    mark = door_.raw_size();
-    type_when_waiting(door_, "a");
+    mark = type_when_waiting(door_, "a");
     return door_.wait_for_after(mark, kAlliancesMenu);
   }
 
   // Types `keys` at the menu (or a prompt) and waits for `text` after them.
   testing::AssertionResult choose(std::string_view keys, std::string_view text) {
-    const auto mark = door_.raw_size();
-    type_when_waiting(door_, keys);
+    const auto mark = type_when_waiting(door_, keys);
     return door_.wait_for_after(mark, text);
   }
 

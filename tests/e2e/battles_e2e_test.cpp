@@ -36,8 +36,7 @@ LaunchOptions seeded(const DemoRealm& realm) {
 }
 
 void press(PtySession& door, std::string_view keys, std::string_view shown) {
-  const auto mark = door.raw_size();
-  type_when_waiting(door, keys);
+  const auto mark = type_when_waiting(door, keys);
   ASSERT_TRUE(door.wait_for_after(mark, shown));
 }
 

@@ -19,8 +19,7 @@ constexpr std::string_view kAfterLife = "Press any key to enter the after life..
 constexpr std::string_view kNoOneLeft = "There is no-one to save you this time.";
 
 void press(PtySession& door, std::string_view keys, std::string_view shown) {
-  const auto mark = door.raw_size();
-  type_when_waiting(door, keys);
+  const auto mark = type_when_waiting(door, keys);
   ASSERT_TRUE(door.wait_for_after(mark, shown));
 }
 

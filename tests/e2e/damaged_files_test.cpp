@@ -82,8 +82,7 @@ void run_case(const Case& c) {
   } else {
     ASSERT_TRUE(door.wait_for(kMainMenu));
     for (const auto& [keys, shown] : c.steps) {
-      const auto mark = door.raw_size();
-      type_when_waiting(door, keys);
+      const auto mark = type_when_waiting(door, keys);
       ASSERT_TRUE(door.wait_for_after(mark, shown)) << keys;
     }
     if (*c.message != '\0') {
@@ -91,8 +90,7 @@ void run_case(const Case& c) {
     }
     // Back to the main menu (Enter, a key for a pause), then journey back.
     for (int tries = 0; tries < 4 && !door.screen_contains(kMainMenu); ++tries) {
-      const auto mark = door.raw_size();
-      type_when_waiting(door, "\r");
+      const auto mark = type_when_waiting(door, "\r");
       (void)door.wait_for_after(mark, kMainMenu, std::chrono::milliseconds(3000));
     }
     type_when_waiting(door, "j");

@@ -321,9 +321,9 @@ void hang_up_and_wait(PtySession& door) {
   ASSERT_TRUE(status.has_value()) << "the program did not end after the hang-up";
 }
 
-// Types a step's keys once the program waits for them.
-void type_step(PtySession& door, const Step& step) {
-  if (!step.keys.empty()) type_when_waiting(door, step.keys);
+// Types a step's keys once the program waits for them; the output so far.
+std::size_t type_step(PtySession& door, const Step& step) {
+  return step.keys.empty() ? door.raw_size() : type_when_waiting(door, step.keys);
 }
 
 // Until the step's screen shows: output after `mark` when keys were typed,
@@ -353,14 +353,12 @@ TEST(HangUpCampaign, AVisitDroppedAnywhereLosesNothing) {
     std::vector<State> reached = {State{}};
     PtySession door(realm.visit());
     for (std::size_t s = 0; s < point.step; ++s) {
-      const auto mark = door.raw_size();
-      type_step(door, steps[s]);
+      const auto mark = type_step(door, steps[s]);
       ASSERT_TRUE(step_shown(door, mark, steps[s])) << steps[s].where;
       if (steps[s].reaches) reached.push_back(*steps[s].reaches);
     }
     const Step& last = steps[point.step];
-    const auto mark = door.raw_size();
-    type_step(door, last);
+    const auto mark = type_step(door, last);
     std::vector<State> may_hold;
     if (point.at_random_moment) {
       std::this_thread::sleep_for(std::chrono::milliseconds(point.delay_ms));
@@ -429,8 +427,7 @@ TEST(HangUpCampaign, AFightDroppedAnywhereLosesNothing) {
     ASSERT_TRUE(realm.made);
     PtySession door(fight_door(realm, seed));
     for (const Step& step : steps) {
-      const auto mark = door.raw_size();
-      type_step(door, step);
+      const auto mark = type_step(door, step);
       ASSERT_TRUE(step_shown(door, mark, step)) << step.where;
       hit_points.push_back(hit_points_shown(door));
     }
@@ -463,12 +460,10 @@ TEST(HangUpCampaign, AFightDroppedAnywhereLosesNothing) {
     const Before before = before_the_visit(realm);
     PtySession door(fight_door(realm, seed));
     for (std::size_t s = 0; s < point.step; ++s) {
-      const auto mark = door.raw_size();
-      type_step(door, steps[s]);
+      const auto mark = type_step(door, steps[s]);
       ASSERT_TRUE(step_shown(door, mark, steps[s])) << steps[s].where;
     }
-    const auto mark = door.raw_size();
-    type_step(door, steps[point.step]);
+    const auto mark = type_step(door, steps[point.step]);
     std::vector<int> may_hold = {hit_points[point.step]};
     if (point.at_random_moment) {
       std::this_thread::sleep_for(std::chrono::milliseconds(point.delay_ms));

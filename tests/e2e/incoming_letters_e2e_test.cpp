@@ -29,8 +29,7 @@ int slots_holding(const DemoRealm& realm, int number) {
 constexpr int kWolfPelt = 10;
 
 void press(PtySession& door, std::string_view keys, std::string_view shown) {
-  const auto mark = door.raw_size();
-  type_when_waiting(door, keys);
+  const auto mark = type_when_waiting(door, keys);
   ASSERT_TRUE(door.wait_for_after(mark, shown));
 }
 

@@ -78,24 +78,20 @@ TEST(LeagueListing, RanksPagesAndDeletedWarriors) {
   EXPECT_EQ(rank_of(door, "E4"), 0);
   EXPECT_EQ(row_with(door, "X"), "");
 
-  auto mark = door.raw_size();
-  type_when_waiting(door, "\r");
+  auto mark = type_when_waiting(door, "\r");
   ASSERT_TRUE(door.wait_for_after(mark, std::string(kPressAnyKey)));
   EXPECT_EQ(rank_of(door, "E4"), 16);
   EXPECT_EQ(rank_of(door, "E8"), 20);
   EXPECT_EQ(row_with(door, "Tester"), "  21   Tester                 0        0       3      Test Realm");
   EXPECT_EQ(rank_of(door, "N1"), 0);
 
-  mark = door.raw_size();
-  type_when_waiting(door, " ");
+  mark = type_when_waiting(door, " ");
   ASSERT_TRUE(door.wait_for_after(mark, kMainMenu));
 
   // The space bar at the pause ends the listing after its first page.
-  mark = door.raw_size();
-  type_when_waiting(door, "l");
+  mark = type_when_waiting(door, "l");
   ASSERT_TRUE(door.wait_for_after(mark, kNextPage));
-  mark = door.raw_size();
-  type_when_waiting(door, " ");
+  mark = type_when_waiting(door, " ");
   ASSERT_TRUE(door.wait_for_after(mark, std::string(kPressAnyKey)));
   EXPECT_EQ(door.raw_since(mark).find("E4"), std::string::npos);
   type_when_waiting(door, " ");
@@ -109,8 +105,7 @@ TEST(LeagueListing, TopFifteenEndsWithoutAPause) {
   write_listing_league(realm);
   PtySession door(visit_options(realm, {"1", realm.host_dir()}));
   ASSERT_TRUE(door.wait_for(kMainMenu));
-  const auto mark = door.raw_size();
-  type_when_waiting(door, "r");
+  const auto mark = type_when_waiting(door, "r");
   ASSERT_TRUE(door.wait_for_after(mark, std::string(kPressAnyKey)));
   EXPECT_EQ(rank_of(door, "N1"), 1);
   EXPECT_EQ(rank_of(door, "E3"), 15);
@@ -137,8 +132,7 @@ TEST(LeagueListing, AKeyEndsTheListingAndIsNotPassedOn) {
   const int held = ::open((realm.program_dir() + "BBSDATA.3").c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  const auto mark = door.raw_size();
-  type_when_waiting(door, "l");
+  const auto mark = type_when_waiting(door, "l");
   ASSERT_TRUE(door.wait_for_after(mark, "N5"));
   door.type("x");
   ::usleep(200 * 1000);
@@ -175,8 +169,7 @@ TEST(LocalListing, PlayersNumberedByAccountWithPagesOf18) {
                            std::string(reinterpret_cast<const char*>(host_warrior_bytes(npc).data()), 236));
   PtySession door(visit_options(realm, {"1", realm.host_dir()}));
   ASSERT_TRUE(door.wait_for(kMainMenu));
-  auto mark = door.raw_size();
-  type_when_waiting(door, "w");
+  auto mark = type_when_waiting(door, "w");
   ASSERT_TRUE(door.wait_for_after(mark, std::string(kPressAnyKey)));
   EXPECT_TRUE(door.screen_contains("Listing of all VESK Players."));
   EXPECT_TRUE(door.screen_contains("Number   Player's Name          Class  Level  Experience  Status  On Now?"));
@@ -188,8 +181,7 @@ TEST(LocalListing, PlayersNumberedByAccountWithPagesOf18) {
   EXPECT_TRUE(door.screen_contains("  19) -   Local18"));   // the 18th line
   EXPECT_FALSE(door.screen_contains("Local19"));
 
-  mark = door.raw_size();
-  type_when_waiting(door, " ");
+  mark = type_when_waiting(door, " ");
   ASSERT_TRUE(door.wait_for_after(mark, "Grey Watcher"));
   ASSERT_TRUE(door.wait_for_after(mark, std::string(kPressAnyKey)));
   EXPECT_TRUE(door.screen_contains("Listing of all VESK Players."));
@@ -207,8 +199,7 @@ TEST(LocalListing, PlayersNumberedByAccountWithPagesOf18) {
 // comes.
 testing::AssertionResult page_through(PtySession& door, std::string_view after) {
   for (int page = 0; page < 8; ++page) {
-    const auto mark = door.raw_size();
-    type_when_waiting(door, " ");
+    const auto mark = type_when_waiting(door, " ");
     for (int wait = 0; wait < 1000; ++wait) {
       const std::string since = door.raw_since(mark);
       if (since.find(after) != std::string::npos) return testing::AssertionSuccess();
@@ -261,8 +252,7 @@ TEST(CoordinatorView, ChooserCasesAndNoFileChanged) {
   ASSERT_TRUE(door.wait_for("Enter the name of the warrior to view:"));
   door.type("orri\r");
   ASSERT_TRUE(door.wait_for("Do you mean Gorrik Stonefist on Test Realm (Y/n, or quit) ?"));
-  auto mark = door.raw_size();
-  type_when_waiting(door, "y");
+  auto mark = type_when_waiting(door, "y");
   ASSERT_TRUE(door.wait_for_after(mark, "Gorrik Stonefist"));
   ASSERT_TRUE(door.wait_for_after(mark, std::string(kPressAnyKey)));
   ASSERT_TRUE(page_through(door, "Do you care to view another warrior?"));
@@ -270,25 +260,19 @@ TEST(CoordinatorView, ChooserCasesAndNoFileChanged) {
 
   // Several matches, offered one by one in listing order.
   ASSERT_TRUE(door.wait_for_after(mark, "View a list of warriors?"));
-  mark = door.raw_size();
-  type_when_waiting(door, "\r");
+  mark = type_when_waiting(door, "\r");
   ASSERT_TRUE(door.wait_for_after(mark, "Enter the name of the warrior to view:"));
   door.type("E\r");
   ASSERT_TRUE(door.wait_for_after(mark, "Do you mean Gorrik Stonefist on Test Realm"));
-  mark = door.raw_size();
-  type_when_waiting(door, "n");
+  mark = type_when_waiting(door, "n");
   ASSERT_TRUE(door.wait_for_after(mark, "Do you mean Varn the Grim on South Fen"));
-  mark = door.raw_size();
-  type_when_waiting(door, "n");
+  mark = type_when_waiting(door, "n");
   ASSERT_TRUE(door.wait_for_after(mark, "Do you mean Lissa Quickfingers on South Fen"));
-  mark = door.raw_size();
-  type_when_waiting(door, "n");
+  mark = type_when_waiting(door, "n");
   ASSERT_TRUE(door.wait_for_after(mark, "Do you mean Tamsin Reed on Test Realm"));
-  mark = door.raw_size();
-  type_when_waiting(door, "n");
+  mark = type_when_waiting(door, "n");
   ASSERT_TRUE(door.wait_for_after(mark, "Do you mean Brother Anselm on South Fen"));
-  mark = door.raw_size();
-  type_when_waiting(door, "q");  // quit: no invalid-name notice
+  mark = type_when_waiting(door, "q");  // quit: no invalid-name notice
   ASSERT_TRUE(door.wait_for_after(mark, "View a list of warriors?"));
   EXPECT_EQ(door.raw_since(mark).find("Invalid Name"), std::string::npos);
 
@@ -297,21 +281,17 @@ TEST(CoordinatorView, ChooserCasesAndNoFileChanged) {
   ASSERT_TRUE(door.wait_for_after(mark, "Enter the name of the warrior to view:"));
   door.type("zzz\r");
   ASSERT_TRUE(door.wait_for_after(mark, "zzz is an Invalid Name!  List the players for valid names."));
-  mark = door.raw_size();
-  type_when_waiting(door, " ");
+  mark = type_when_waiting(door, " ");
   ASSERT_TRUE(door.wait_for_after(mark, "View a list of warriors?"));
 
   // Heal, then the question again.
-  mark = door.raw_size();
-  type_when_waiting(door, "h");
+  mark = type_when_waiting(door, "h");
   ASSERT_TRUE(door.wait_for_after(mark, "You look healthy to me!"));
-  mark = door.raw_size();
-  type_when_waiting(door, " ");
+  mark = type_when_waiting(door, " ");
   ASSERT_TRUE(door.wait_for_after(mark, "View a list of warriors?"));
 
   // By BBS: the warriors of the second realm of the list, then the name.
-  mark = door.raw_size();
-  type_when_waiting(door, "b");
+  mark = type_when_waiting(door, "b");
   ASSERT_TRUE(door.wait_for_after(mark, "List warriors on BBS number (0 aborts)?:"));
   EXPECT_TRUE(door.screen_contains("2) - South Fen"));
   mark = door.raw_size();
@@ -324,8 +304,7 @@ TEST(CoordinatorView, ChooserCasesAndNoFileChanged) {
   ASSERT_TRUE(door.wait_for_after(mark, "Enter the name of the warrior to view:"));
   door.type("lissa\r");
   ASSERT_TRUE(door.wait_for_after(mark, "Do you mean Lissa Quickfingers on South Fen"));
-  mark = door.raw_size();
-  type_when_waiting(door, "\r");  // Enter takes him
+  mark = type_when_waiting(door, "\r");  // Enter takes him
   ASSERT_TRUE(door.wait_for_after(mark, std::string(kPressAnyKey)));
   ASSERT_TRUE(page_through(door, "Do you care to view another warrior?"));
   EXPECT_EQ(answer_until_exit(door, "n"), 0);
@@ -340,8 +319,7 @@ TEST(CoordinatorView, EveryWarriorInOrderAndOnlyForTheCoordinator) {
   ASSERT_TRUE(door.wait_for("ingle players"));
   for (const char* name : {"Gorrik Stonefist", "Varn the Grim", "Lissa Quickfingers", "Tamsin Reed",
                            "Brother Anselm"}) {
-    const auto mark = door.raw_size();
-    type_when_waiting(door, "a");
+    const auto mark = type_when_waiting(door, "a");
     ASSERT_TRUE(door.wait_for_after(mark, name));
     ASSERT_TRUE(door.wait_for_after(mark, std::string(kPressAnyKey)));
     ASSERT_TRUE(page_through(door, "Any key to continue or q)uit"));

@@ -47,8 +47,7 @@ std::string local_mail(const std::string& text) {
 }
 
 void type_and_wait(PtySession& door, std::string_view keys, std::string_view shown) {
-  const auto mark = door.raw_size();
-  type_when_waiting(door, keys);
+  const auto mark = type_when_waiting(door, keys);
   ASSERT_TRUE(door.wait_for_after(mark, shown));
 }
 

@@ -19,8 +19,7 @@ std::string le16(int value) {
 }
 
 void step(PtySession& door, std::string_view keys, std::string_view until) {
-  const std::size_t mark = door.raw_size();
-  type_when_waiting(door, keys);
+  const std::size_t mark = type_when_waiting(door, keys);
   ASSERT_TRUE(door.wait_for_after(mark, until)) << keys;
 }
 

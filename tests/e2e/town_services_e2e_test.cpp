@@ -91,8 +91,7 @@ class TownVisit {
   }
 
   testing::AssertionResult choose(std::string_view keys, std::string_view text) {
-    const auto mark = door_.raw_size();
-    type_when_waiting(door_, keys);
+    const auto mark = type_when_waiting(door_, keys);
     return door_.wait_for_after(mark, text);
   }
 
@@ -115,8 +114,7 @@ class TownVisit {
   testing::AssertionResult through_pauses(std::string_view text) {
     constexpr std::string_view kPause = "Press any key to continue";
     for (int page = 0; page < 12; ++page) {
-      const auto mark = door_.raw_size();
-      type_when_waiting(door_, " ");
+      const auto mark = type_when_waiting(door_, " ");
       const auto deadline = std::chrono::steady_clock::now() + kDefaultWait;
       for (;;) {
         const std::string fresh = door_.raw_since(mark);

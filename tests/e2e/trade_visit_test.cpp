@@ -33,8 +33,7 @@ std::string sysop_item_list() {
 std::string shell_quote(const std::string& text) { return "'" + text + "'"; }
 
 void type_and_wait(PtySession& door, std::string_view keys, std::string_view shown) {
-  const auto mark = door.raw_size();
-  type_when_waiting(door, keys);
+  const auto mark = type_when_waiting(door, keys);
   ASSERT_TRUE(door.wait_for_after(mark, shown));
 }
 
@@ -177,8 +176,7 @@ TEST(TradeVisit, GoldTransferredWithItsNote) {
     if (c.recipient_found) {
       type_and_wait(door, "n", "Enter the name of the person you want to send to:");
       type_and_wait(door, "varn\r", "Do you mean ");
-      const auto mark = door.raw_size();
-      type_when_waiting(door, "y");
+      const auto mark = type_when_waiting(door, "y");
       ASSERT_TRUE(door.wait_for_after(mark, "To: "));
       type_and_wait(door, "Spend it well.", "well.");
     }

@@ -48,17 +48,14 @@ TEST(VisitMenus, AnsiCallerFromTitleToJourneyBack) {
   expect_rows(door, 1, kMainMenuRows, 45);
   EXPECT_TRUE(door.screen_contains("K  E  S  S  A  V  A  R"));  // the art around it
 
-  auto mark = door.raw_size();
-  type_when_waiting(door, "v");
+  auto mark = type_when_waiting(door, "v");
   ASSERT_TRUE(door.wait_for_after(mark, kTownMenu));
   expect_rows(door, 1, kTownMenuRows, 43);
   EXPECT_TRUE(door.screen_contains("The Town Square"));
 
-  mark = door.raw_size();
-  type_when_waiting(door, "\r");  // Enter leaves the town
+  mark = type_when_waiting(door, "\r");  // Enter leaves the town
   ASSERT_TRUE(door.wait_for_after(mark, kMainMenu));
-  mark = door.raw_size();
-  type_when_waiting(door, "\r");  // and shows the main menu again
+  mark = type_when_waiting(door, "\r");  // and shows the main menu again
   ASSERT_TRUE(door.wait_for_after(mark, kMainMenu));
   type_when_waiting(door, "j");
   EXPECT_EQ(door.wait_exit(), 0);
@@ -78,13 +75,11 @@ TEST(VisitMenus, PlainTextCallerFromTitleToJourneyBack) {
   EXPECT_NE(door.row(1).find("K E S S A V A R"), std::string::npos);
   expect_rows(door, 4, kMainMenuRows, 0);
 
-  auto mark = door.raw_size();
-  type_when_waiting(door, "V");
+  auto mark = type_when_waiting(door, "V");
   ASSERT_TRUE(door.wait_for_after(mark, kTownMenu));
   EXPECT_NE(door.row(2).find("T H E   T O W N"), std::string::npos);
   expect_rows(door, 5, kTownMenuRows, 0);
-  mark = door.raw_size();
-  type_when_waiting(door, "w");
+  mark = type_when_waiting(door, "w");
   ASSERT_TRUE(door.wait_for_after(mark, kMainMenu));
   type_when_waiting(door, "J");
   EXPECT_EQ(door.wait_exit(), 0);
@@ -146,8 +141,7 @@ TEST(VisitHangUp, InTheBank) {
     PtySession door(realm.visit());
     ASSERT_TRUE(door.wait_for(kMainMenu));
     for (const auto& [keys, shown] : c.steps) {
-      const auto mark = door.raw_size();
-      type_when_waiting(door, keys);
+      const auto mark = type_when_waiting(door, keys);
       ASSERT_TRUE(door.wait_for_after(mark, shown));
     }
     door.hang_up();
@@ -209,8 +203,7 @@ TEST(VisitMenus, NewcomerPlaysTheDemoRealm) {
       type_when_waiting(door, " ");
       ASSERT_TRUE(door.wait_for("Your command"));
     }
-    const auto before = door.raw_size();
-    type_when_waiting(door, "a");
+    const auto before = type_when_waiting(door, "a");
     ASSERT_TRUE(door.wait_for_after(before, "Press any key"));
   }
   ASSERT_TRUE(door.screen_contains("You have killed Marsh Wisp"));
@@ -219,8 +212,7 @@ TEST(VisitMenus, NewcomerPlaysTheDemoRealm) {
   EXPECT_TRUE(door.screen_contains("K  E  S  S  A  V  A  R"));
   // A UTF-8 terminal gets the box characters as UTF-8.
   EXPECT_NE(door.raw_output().find("╔═"), std::string::npos);
-  const auto mark = door.raw_size();
-  type_when_waiting(door, "b");
+  const auto mark = type_when_waiting(door, "b");
   ASSERT_TRUE(door.wait_for_after(mark, "eturn"));
   type_when_waiting(door, "d");
   ASSERT_TRUE(door.wait_for_after(mark, "ALL)? : "));

@@ -21,8 +21,7 @@ std::string le16(int value) {
 std::string le32(long value) { return le16(static_cast<int>(value & 0xFFFF)) + le16(static_cast<int>(value >> 16)); }
 
 void in_war_menu(PtySession& door, std::string_view keys, std::string_view until = kWarMenu) {
-  const std::size_t mark = door.raw_size();
-  type_when_waiting(door, keys);
+  const std::size_t mark = type_when_waiting(door, keys);
   ASSERT_TRUE(door.wait_for_after(mark, until)) << keys;
 }
 

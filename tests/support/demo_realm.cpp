@@ -139,15 +139,18 @@ std::string length_byte_text(const std::string& file, std::size_t offset) {
   return file.substr(offset + 1, static_cast<unsigned char>(file[offset]));
 }
 
-void type_when_waiting(PtySession& door, std::string_view keys) {
+std::size_t type_when_waiting(PtySession& door, std::string_view keys) {
   using namespace std::chrono;
   const auto deadline = steady_clock::now() + kDefaultWait;
   int quiet = 0;
   while (quiet < 3 && steady_clock::now() < deadline && door.running()) {
-    quiet = door.unread_keys() == 0 && waiting_for_keys(door.pid()) ? quiet + 1 : 0;
+    const bool listening = door.unread_keys() == 0 && door.unread_output() == 0 && waiting_for_keys(door.pid());
+    quiet = listening ? quiet + 1 : 0;
     std::this_thread::sleep_for(milliseconds(5));
   }
+  const std::size_t mark = door.raw_size();
   door.type(keys);
+  return mark;
 }
 
 }  // namespace kes::test

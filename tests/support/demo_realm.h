@@ -62,7 +62,8 @@ std::string length_byte_text(const std::string& file, std::size_t offset);
 
 // The key wait drops keys typed before it starts waiting, as a BBS drops a
 // caller's type-ahead. This types once the program has read every key typed
-// before and sleeps in a wait for the next one.
-void type_when_waiting(PtySession& door, std::string_view keys);
+// before and sleeps in a wait for the next one, and everything it wrote has
+// been taken; returns the output's size before the keys.
+std::size_t type_when_waiting(PtySession& door, std::string_view keys);
 
 }  // namespace kes::test

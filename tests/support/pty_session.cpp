@@ -328,6 +328,12 @@ std::size_t PtySession::unread_keys() const {
   return static_cast<std::size_t>(waiting);
 }
 
+std::size_t PtySession::unread_output() const {
+  int waiting = 0;
+  if (master_fd_ < 0 || ioctl(master_fd_, FIONREAD, &waiting) != 0) return 0;
+  return static_cast<std::size_t>(waiting);
+}
+
 void PtySession::hang_up() {
   stop_reader();
   if (master_fd_ >= 0) close(master_fd_);

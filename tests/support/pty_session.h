@@ -159,6 +159,8 @@ class PtySession {
   void type(std::string_view keys);
   // Bytes typed that the program has not read from its line yet.
   std::size_t unread_keys() const;
+  // Bytes the program wrote that the reader has not taken yet.
+  std::size_t unread_output() const;
   // Closes the line: the program's terminal hangs up (SIGHUP, then EIO on
   // reads). Output written afterwards is lost.
   void hang_up();
