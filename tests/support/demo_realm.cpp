@@ -55,7 +55,7 @@ bool sleeping(pid_t pid) {
 // yet, waiting for a lock) is not listening, and a key typed then may go to
 // the wrong question or be thrown away by the next menu. Where the kernel
 // does not show the system call, any sleep has to do.
-bool waiting_for_keys(pid_t pid) {
+bool waiting_in_poll(pid_t pid) {
   const std::string proc = "/proc/" + std::to_string(pid);
   std::ifstream syscall(proc + "/syscall");
   long number = -1;
@@ -74,6 +74,18 @@ bool waiting_for_keys(pid_t pid) {
   ::close(mem);
   if (got != static_cast<ssize_t>(sizeof first)) return sleeping(pid);
   return first.fd == STDIN_FILENO && (first.events & POLLIN) != 0;
+}
+
+// A program started by another (the host stand-in's play) waits in its
+// youngest descendant.
+bool waiting_for_keys(pid_t pid) {
+  for (int depth = 0; depth < 4; ++depth) {
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    pid_t child = 0;
+    if (!(children >> child)) break;
+    pid = child;
+  }
+  return waiting_in_poll(pid);
 }
 
 }  // namespace
