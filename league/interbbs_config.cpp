@@ -218,6 +218,14 @@ int apply_league_lines(const std::vector<std::string>& lines, LeagueTable& table
   return left_out;
 }
 
+std::vector<int> realms_with_address(const LeagueTable& table, std::string_view address) {
+  std::vector<int> numbers;
+  for (const RealmLink& link : table.links) {
+    if (!address.empty() && link.link_address == address) numbers.push_back(link.link_number);
+  }
+  return numbers;
+}
+
 std::string realm_name_in(const LeagueTable& table, std::string_view system_name, int number) {
   if (number == table.own_realm) return std::string(system_name);
   for (const RealmLink& link : table.links) {

@@ -35,6 +35,11 @@ std::uint8_t find_own_realm_number(const std::vector<std::string>& lines,
 // set the settings. Returns how many realms were left out for lack of memory.
 int apply_league_lines(const std::vector<std::string>& lines, LeagueTable& table);
 
+// The numbers of the realms whose LinkWith address is exactly `address`. A
+// league file must name each BBS once; two entries mean it is not sure which
+// realm this BBS is.
+std::vector<int> realms_with_address(const LeagueTable& table, std::string_view address);
+
 // The name of realm `number`: `system_name` for this realm, else the name of
 // the first link with that number, else "BBS <number> (Unknown)".
 std::string realm_name_in(const LeagueTable& table, std::string_view system_name, int number);

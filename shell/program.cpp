@@ -37,6 +37,23 @@ std::string directory_part(const std::string& path) {
 
 void print_usage() { std::fputs(usage_text().c_str(), stdout); std::fflush(stdout); }
 
+bool is_directory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The program writes its log, the realm's files and the league's outbound
+// in its own directory; without write permission a visit would lose them.
+bool refuse_unwritable_program_dir(const std::string& program_dir) {
+  if (::access(program_dir.c_str(), W_OK | X_OK) == 0) return false;
+  std::printf("ERROR: The program directory %s is not writable by this user (uid %u).\n"
+              "Kessavar keeps its log, the realm's files and the league's outbound there:\n"
+              "give the user the BBS runs doors as write permission on it (chown or chmod).\n",
+              program_dir.c_str(), static_cast<unsigned>(::getuid()));
+  std::fflush(stdout);
+  return true;
+}
+
 }  // namespace
 
 std::string with_trailing_slash(const std::string& dir) {
@@ -128,6 +145,7 @@ int run_program(const std::vector<std::string>& args, DoorKit& kit) {
       print_usage();
       return 255;
     case RunMode::Config:
+      if (refuse_unwritable_program_dir(visit.paths.program_dir)) return 1;
       visit.special_mode = true;
       return run_config_mode(visit);
     case RunMode::View:
@@ -146,6 +164,16 @@ int run_program(const std::vector<std::string>& args, DoorKit& kit) {
     std::printf("ERROR: The node number must be a plain number, not \"%s\"\n", line.node.c_str());
     return 1;
   }
+  if (!line.host_dir.empty() && !is_directory(line.host_dir)) {
+    print_usage();
+    std::printf("ERROR: %s is not a directory.\n"
+                "The second parameter is the host game's directory (PLAYER.DAT, INFO.<node>):\n"
+                "correct the line that starts this program in the host's 3RDPARTY.DAT, or run\n"
+                "KESSAVAR CONFIG, set D (the host game's directory) and I (install) again.\n",
+                line.host_dir.c_str());
+    return 1;
+  }
+  if (refuse_unwritable_program_dir(visit.paths.program_dir)) return 1;
   visit.paths.node = line.node;
   visit.paths.info_dir = with_trailing_slash(line.host_dir);
   visit.paths.host_dir = visit.paths.info_dir;

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "config/config_editor.h"
+#include "league/interbbs_config.h"
 #include "mail/coordinator_view.h"
 #include "mail/player_info.h"
 #include "nodes/node_actions.h"
@@ -209,6 +211,24 @@ void load_caller(Visit& visit) {
   }
 }
 
+// A league file naming this BBS in two LinkWith lines leaves its realm
+// number in doubt; playing on would send the league records under the wrong
+// number, so the visit ends and the sysop learns what to mend.
+bool league_names_this_bbs_once(Visit& visit) {
+  const std::vector<int> realms = realms_with_address(visit.league, visit.settings.this_bbs_address);
+  if (realms.size() < 2) return true;
+  std::string numbers;
+  for (const int number : realms) numbers += (numbers.empty() ? "" : ", ") + std::to_string(number);
+  const std::string problem = "ERROR: INTERBBS.CFG names this BBS (" + visit.settings.this_bbs_address + ") in " +
+                              std::to_string(realms.size()) + " LinkWith lines: realms " + numbers + ".";
+  const std::string fix = "Ask the league coordinator for an INTERBBS.CFG with one LinkWith line for this BBS,\n\r"
+                          "or correct This BBS's Inter-BBS Address (J) with KESSAVAR CONFIG.";
+  visit.kit.printf("`bright red`%s\n\r%s\n\r", problem.c_str(), fix.c_str());
+  visit.kit.logf("%s %s", problem.c_str(), fix.substr(0, fix.find('\n')).c_str());
+  visit.kit.exit(1, false);
+  return false;
+}
+
 }  // namespace
 
 int run_visit(Visit& visit) {
@@ -230,6 +250,7 @@ int run_visit(Visit& visit) {
   run_daily_maintenance(visit);
   visit.kit.printf("`cyan`Initializing game information...\n\r");
   read_league_table(visit);
+  if (!league_names_this_bbs_once(visit)) return 1;
   refresh_realm_record(visit);
   load_or_create_listing_file(visit);
   read_daily_info(visit);

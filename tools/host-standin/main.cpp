@@ -94,6 +94,10 @@ std::optional<fs::path> find_sources() {
   for (fs::path dir : {own_directory(), fs::current_path(error)}) {
     for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) {
       if (fs::exists(dir / "demo-realm" / "warriors.txt", error)) return dir / "demo-realm";
+      // An installed copy: <prefix>/bin beside <prefix>/share/kessavar/demo-realm.
+      if (fs::exists(dir / "share" / "kessavar" / "demo-realm" / "warriors.txt", error)) {
+        return dir / "share" / "kessavar" / "demo-realm";
+      }
       if (dir == dir.parent_path()) break;
     }
   }
@@ -110,7 +114,11 @@ int create(const Options& options, const RealmPaths& realm) {
   if (!sources) return fail("cannot find the demo-realm folder; name it with --sources");
   std::string error = standin::create_realm(realm, *sources);
   if (error.empty()) error = standin::link_program(realm, options.program.value_or(own_directory() / "kessavar"));
-  if (error.empty()) error = standin::link_maintenance(realm, own_directory() / "maintain");
+  // Built, the maintenance program sits beside this one as maintain; installed, as kessavar-maintain.
+  std::error_code missing;
+  const fs::path maintain = fs::exists(own_directory() / "maintain", missing) ? own_directory() / "maintain"
+                                                                              : own_directory() / "kessavar-maintain";
+  if (error.empty()) error = standin::link_maintenance(realm, maintain);
   return error.empty() ? 0 : fail(error);
 }
 
