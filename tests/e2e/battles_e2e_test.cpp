@@ -102,7 +102,7 @@ TEST(LeagueFight, TheDaysLimit) {
       press(door, "y", c.refused ? refusal : kViewList);
     }
     if (c.refused) {
-      EXPECT_TRUE(door.screen_contains("You will have to try again tomorrow"));
+      EXPECT_TRUE(door.wait_for("You will have to try again tomorrow"));
       press(door, " ", kMainMenu);
     } else {
       press(door, "q", kMainMenu);
