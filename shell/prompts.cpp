@@ -48,6 +48,8 @@ void print_at(Visit& visit, int row, std::string_view text) {
   visit.kit.print(text);
 }
 
+int upper_case_key(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
+
 bool is_any(std::string_view choices) { return equal_ignoring_case(choices, "ANY"); }
 
 // The key wait returns upper case; choices written in lower case still match.
@@ -115,7 +117,10 @@ std::string read_answer(Visit& visit, std::string_view title, int position, std:
 char choice_prompt(Visit& visit, std::string_view line1, std::string_view line2,
                    std::string_view choices, int position) {
   const int key = in_prompt_box(visit, "Make your choice", position, line1, line2, [&](bool windowed) {
-    if (windowed || is_any(choices)) return wait_for_choice(visit, choices);
+    if (windowed) return wait_for_choice(visit, choices);
+    // A plain wait: a key typed ahead answers it, and nothing runs that
+    // could print over the saved screen.
+    if (is_any(choices)) return upper_case_key(visit.kit.get_key(true));
     return std::toupper(static_cast<unsigned char>(visit.kit.get_answer(choices)));
   });
   return static_cast<char>(key);

@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -206,6 +208,10 @@ void load_caller(Visit& visit) {
   }
   visit.warrior_loaded = true;
   if (!write_presence(visit)) {
+    // The visit never began: nobody was told of the caller, so nobody is
+    // told that he left, and the host keeps its INFO.<node> as it wrote it.
+    visit.kit.set_before_exit(nullptr);
+    ::unlink(presence_path(visit).c_str());  // what a failed write left behind
     visit.kit.printf("ERROR OPENING %s", presence_path(visit).c_str());
     visit.kit.exit(1, false);
   }

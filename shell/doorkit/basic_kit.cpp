@@ -153,6 +153,8 @@ void BasicKit<I>::open_line() {
   line_open_ = true;
   utf8_ = wants_utf8_output();
   decoder_.set_utf8_input(utf8_);
+  // The sysop's own sessions (CONFIG, view) have no caller and no time limit.
+  timed_ = !setup_.local_mode;
   minutes_written_ = setup_.caller.minutes_left;
   deadline_ms_ = static_cast<std::int64_t>(line_->now_ms()) + minutes_written_ * kMsPerMinute;
   if (!setup_.local_mode) logf("%s: %s entered", setup_.program_name.c_str(), setup_.caller.name.c_str());
@@ -183,6 +185,7 @@ void BasicKit<I>::check_line() {
 
 template <class I>
 void BasicKit<I>::update_minutes_left() {
+  if (!timed_) return;
   // The program may grant or take time by changing minutes_left.
   deadline_ms_ += static_cast<std::int64_t>(setup_.caller.minutes_left - minutes_written_) * kMsPerMinute;
   const std::int64_t remaining = deadline_ms_ - static_cast<std::int64_t>(line_->now_ms());
@@ -193,7 +196,7 @@ void BasicKit<I>::update_minutes_left() {
 
 template <class I>
 void BasicKit<I>::check_time() {
-  if (!started_ || exiting_) return;
+  if (!started_ || exiting_ || !timed_) return;
   update_minutes_left();
   if (static_cast<std::int64_t>(line_->now_ms()) < deadline_ms_) return;
   error_ = KitError::TimeUp;
@@ -205,7 +208,7 @@ void BasicKit<I>::check_time() {
 
 template <class I>
 int BasicKit<I>::ms_until_deadline() {
-  if (exiting_) return -1;
+  if (exiting_ || !timed_) return -1;
   const std::int64_t remaining = deadline_ms_ - static_cast<std::int64_t>(line_->now_ms());
   return static_cast<int>(std::clamp<std::int64_t>(remaining, 0, INT_MAX));
 }
@@ -227,6 +230,9 @@ void BasicKit<I>::end_door(int errorlevel, bool hang_up) {
   exit_errorlevel_ = errorlevel;
   flush();
   if (started_) {
+    // The host gets back only the minutes the caller has not used, however
+    // the visit ends (a wait may have lasted many minutes).
+    if (line_open_) update_minutes_left();
     // A copy: the callback may replace itself while it runs.
     std::function<void()> callback = setup_.before_exit;
     if (callback) {

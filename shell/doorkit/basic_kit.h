@@ -143,6 +143,7 @@ class BasicKit : public Interface {
   bool break_pending_ = false;
   bool break_unslept_ = false;
   KitError error_ = KitError::None;
+  bool timed_ = false;  // the caller's minutes are counted down
   std::int64_t deadline_ms_ = 0;
   int minutes_written_ = 0;
   int before_exit_runs_ = 0;

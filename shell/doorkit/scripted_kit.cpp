@@ -23,6 +23,7 @@ constexpr int kIdlePollsWithoutKeys = 10'000;
 struct ScriptItem {
   std::optional<std::uint64_t> at_ms;
   std::string bytes;
+  std::optional<LineEvent> event;  // instead of the bytes
 };
 
 // One item per key: an escape sequence stays whole.
@@ -88,11 +89,23 @@ class ScriptedLine final : public KitLine {
       polled_empty_ = true;
       return LineRead::Timeout;
     }
+    const std::optional<LineEvent> event = front.event;
     into += front.bytes;
     script.pop_front();
     armed_ = false;
     polled_empty_ = false;
-    return LineRead::Data;
+    if (!event) return LineRead::Data;
+    switch (*event) {
+      case LineEvent::HangUpSignal:
+        signals |= kSignalHangup;
+        return LineRead::Signal;
+      case LineEvent::TerminateSignal:
+        signals |= kSignalTerminate;
+        return LineRead::Signal;
+      case LineEvent::Closed:
+        break;
+    }
+    return LineRead::Closed;
   }
 
   bool write(std::string_view bytes) override {
@@ -190,6 +203,9 @@ class ScriptedKitImpl final : public BasicKit<ScriptedKit> {
   void set_clock_ms(std::uint64_t ms) override { script_line().clock = ms; }
   void type_at(std::uint64_t at_ms, std::string_view keys) override { add(at_ms, keys); }
   void press_break() override { script_line().signals |= kSignalBreak; }
+  void line_event_at(std::uint64_t at_ms, LineEvent event) override {
+    script_line().script.push_back({at_ms, {}, event});
+  }
   void drop_line_after(std::size_t bytes) override { script_line().drop_after = bytes; }
   int before_exit_runs() const override { return exit_callbacks_run(); }
 
@@ -197,7 +213,7 @@ class ScriptedKitImpl final : public BasicKit<ScriptedKit> {
   ScriptedLine& script_line() { return static_cast<ScriptedLine&>(line()); }
   const ScriptedLine& script_line() const { return static_cast<const ScriptedLine&>(line()); }
   void add(std::optional<std::uint64_t> at_ms, std::string_view keys) {
-    for (std::string& unit : split_keys(keys)) script_line().script.push_back({at_ms, std::move(unit)});
+    for (std::string& unit : split_keys(keys)) script_line().script.push_back({at_ms, std::move(unit), std::nullopt});
   }
 };
 

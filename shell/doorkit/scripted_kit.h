@@ -20,6 +20,13 @@ struct KitExited {
   bool hang_up = false;
 };
 
+// What may happen to the caller's line instead of a key.
+enum class LineEvent {
+  HangUpSignal,     // SIGHUP
+  TerminateSignal,  // SIGTERM
+  Closed,           // end of input: the line dropped
+};
+
 class ScriptedKit;
 std::unique_ptr<ScriptedKit> make_scripted_kit(Graphics graphics = Graphics::Ansi);
 
@@ -45,6 +52,9 @@ class ScriptedKit : public DoorKit {
   // Key arrivals: the next `type` lands only when the clock reaches `at_ms`.
   virtual void type_at(std::uint64_t at_ms, std::string_view keys) = 0;
   virtual void press_break() = 0;
+  // In the script's order, like keys: the event happens when a read gets to
+  // it and the clock has reached `at_ms` (a waiting read moves the clock).
+  virtual void line_event_at(std::uint64_t at_ms, LineEvent event) = 0;
   // The line drops once `bytes` more bytes have been sent: the write that
   // would pass them fails, as on a line that hung up during output.
   virtual void drop_line_after(std::size_t bytes) = 0;

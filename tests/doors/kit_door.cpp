@@ -1,6 +1,8 @@
 // A small door on the real door kit, for the kit's end-to-end tests.
 //
-//   kit_door RUNS-FILE [--minutes N] [--local] [--slow-exit]
+//   kit_door RUNS-FILE [--minutes N] [--local] [--local-mode] [--slow-exit]
+//
+// --local-mode runs the kit as the sysop's CONFIG and view modes do.
 //
 // The before-exit callback appends one line, "exit <why>", to RUNS-FILE, so
 // a test counts the runs. Commands at the "Command:" prompt:
@@ -25,6 +27,7 @@ struct Options {
   std::string runs_file;
   int minutes = 60;
   bool local = false;
+  bool local_mode = false;
   bool slow_exit = false;
 };
 
@@ -36,6 +39,8 @@ bool parse(int argc, char** argv, Options& options) {
       options.minutes = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--local") == 0) {
       options.local = true;
+    } else if (std::strcmp(argv[i], "--local-mode") == 0) {
+      options.local_mode = true;
     } else if (std::strcmp(argv[i], "--slow-exit") == 0) {
       options.slow_exit = true;
     } else {
@@ -118,7 +123,7 @@ void run(kes::DoorKit& kit) {
 int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
-    std::fprintf(stderr, "usage: kit_door RUNS-FILE [--minutes N] [--local] [--slow-exit]\n");
+    std::fprintf(stderr, "usage: kit_door RUNS-FILE [--minutes N] [--local] [--local-mode] [--slow-exit]\n");
     return 2;
   }
   std::unique_ptr<kes::DoorKit> kit = kes::make_door_kit();
@@ -126,7 +131,7 @@ int main(int argc, char** argv) {
   kes::KitSetup& setup = kit->setup();
   setup.program_name = "KitDoor";
   setup.program_title = "Kit test door";
-  setup.local_mode = false;
+  setup.local_mode = options.local_mode;
   setup.caller.name = "Test Caller";
   setup.caller.alias = "Tester";
   setup.caller.graphics = kes::Graphics::Ansi;

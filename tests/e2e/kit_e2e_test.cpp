@@ -111,6 +111,21 @@ INSTANTIATE_TEST_SUITE_P(
                     WayOutCase{"TimeUp", WayOut::TimeUp, "exit time-up", true}),
     [](const testing::TestParamInfo<WayOutCase>& info) { return info.param.name; });
 
+// The sysop's CONFIG and view sessions have no time limit, whatever the
+// minutes the kit was given.
+TEST(Kit, LocalModeHasNoTimeLimit) {
+  TempDir dir;
+  PtySession door(kit_door(dir, {"--local-mode", "--minutes", "0"}));
+  ASSERT_TRUE(door.wait_for("Command:"));
+  const std::size_t mark = door.raw_size();
+  door.type("p");
+  ASSERT_TRUE(door.wait_for_after(mark, "pong"));
+  door.type("q");
+  EXPECT_EQ(door.wait_exit(), 0);
+  EXPECT_EQ(dir.read(kRunsFile), "exit normal\n");
+  EXPECT_EQ(door.raw_output().find("used up"), std::string::npos);
+}
+
 TEST(Kit, ExitKeepsTheErrorlevel) {
   TempDir dir;
   PtySession door(kit_door(dir));

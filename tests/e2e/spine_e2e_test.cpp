@@ -1,6 +1,9 @@
 // The program's start and end as the host and the caller meet them.
 #include <sys/stat.h>
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "shell/doorkit/text_case.h"
@@ -204,6 +207,73 @@ TEST(SpineE2E, InfoFileThatCannotBeWrittenBackEndsWithErrorlevel1) {
   EXPECT_TRUE(door.wait_for_raw("ERROR OPENING " + realm.root_dir().file("bbs/") + "INFO.1"));
   EXPECT_NE(realm.read_program_file("KESSA001.LOG").find("Error opening the INFO.[NODE] file for update"),
             std::string::npos);
+}
+
+// The fifth line of INFO.<node>: the minutes the caller has left.
+std::string minutes_line(const std::string& info) {
+  std::size_t at = 0;
+  for (int line = 1; line < 5; ++line) {
+    at = info.find("\r\n", at);
+    if (at == std::string::npos) return {};
+    at += 2;
+  }
+  return info.substr(at, info.find("\r\n", at) - at);
+}
+
+// A caller who thinks for a minute at the menu has used that minute, whether
+// he journeys back or hangs up afterwards.
+TEST(SpineE2E, MinutesUsedWaitingAreNotGivenBackToTheHost) {
+  RealmFixture leaving;
+  RealmFixture hanging_up;
+  for (const RealmFixture* realm : {&leaving, &hanging_up}) {
+    realm->make_ready_realm("1");
+    realm->write_config("POLLTIME 0\n");  // the menu waits in one read
+  }
+  PtySession leaves(visit_options(leaving));
+  PtySession hangs_up(visit_options(hanging_up));
+  ASSERT_TRUE(leaves.wait_for(kMainMenu));
+  ASSERT_TRUE(hangs_up.wait_for(kMainMenu));
+  std::this_thread::sleep_for(std::chrono::seconds(61));
+  leaves.type("j");
+  hangs_up.hang_up();
+  EXPECT_EQ(leaves.wait_exit(), 0);
+  ASSERT_TRUE(hangs_up.wait_exit_status());
+  EXPECT_EQ(minutes_line(leaving.read_host_file("INFO.1")), "59");
+  EXPECT_EQ(minutes_line(hanging_up.read_host_file("INFO.1")), "59");
+}
+
+// Without its presence file the visit never began: the host's INFO.<node>
+// stays as the host wrote it, and nobody hears of a caller leaving.
+TEST(SpineE2E, PresenceFileThatCannotBeWrittenEndsAnUnstartedRun) {
+  RealmFixture realm;
+  realm.make_ready_realm("1");
+  realm.root_dir().make_dir("kessavar/ZOQ_IGMS.1");
+  const std::string info = realm.read_host_file("INFO.1");
+  const std::string players = realm.read_host_file("PLAYER.DAT");
+  PtySession door(visit_options(realm));
+  EXPECT_EQ(door.wait_exit(), 1);
+  EXPECT_TRUE(door.wait_for_raw("ERROR OPENING " + realm.program_dir() + "ZOQ_IGMS.1"));
+  EXPECT_EQ(realm.read_host_file("INFO.1"), info);
+  EXPECT_EQ(realm.read_host_file("PLAYER.DAT"), players);
+}
+
+// A plain-text caller's "any key" notice takes the key he typed ahead.
+TEST(SpineE2E, PlainTextAnyKeyTakesAKeyTypedAhead) {
+  RealmFixture realm;
+  realm.make_ready_realm("1");
+  realm.write_info("1", 0, false);
+  PtySession door(visit_options(realm));
+  ASSERT_TRUE(door.wait_for(kMainMenu));
+  type_when_waiting(door, "c");
+  ASSERT_TRUE(door.wait_for("to Return"));
+  const std::size_t mark = door.raw_size();
+  type_when_waiting(door, "ax");  // an empty slot, and the key for the notice about it
+  ASSERT_TRUE(door.wait_for_after(mark, "There is nothing in that position"));
+  ASSERT_TRUE(door.wait_for_after(mark, "to Return"));
+  const std::size_t back = door.raw_size();
+  type_when_waiting(door, "\r");
+  ASSERT_TRUE(door.wait_for_after(back, kMainMenu));
+  journey_back(door);
 }
 
 TEST(SpineE2E, TerminalAnsweringCtrlEGetsTheNoticeOnce) {

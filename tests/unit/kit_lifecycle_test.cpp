@@ -2,6 +2,8 @@
 // with the before-exit callback run exactly once each time.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "shell/doorkit/scripted_kit.h"
@@ -124,6 +126,106 @@ TEST(KitLifecycle, TimeUsedUpEndsTheDoorOnce) {
   EXPECT_EQ(kit->last_error(), KitError::TimeUp);
   EXPECT_EQ(kit->now_ms(), 120'000u);
   EXPECT_NE(kit->output().find("time"), std::string::npos);
+}
+
+// Every way out gives the host back only the minutes the caller has not
+// used: here ten minutes and a second pass at a prompt first.
+enum class WayOut { Exit, PollThenExit, LineFailsOnOutput, HangUpSignal, TerminateSignal, LineClosed, TimeUp };
+
+struct MinutesCase {
+  const char* name;
+  WayOut way;
+  int errorlevel;
+  int minutes_written;
+};
+
+void PrintTo(const MinutesCase& c, std::ostream* out) { *out << c.name; }
+
+class KitMinutesAtExit : public testing::TestWithParam<MinutesCase> {};
+
+constexpr std::uint64_t kTenMinutesOn = 601'000;
+
+void wait_and_leave(ScriptedKit& kit, WayOut way) {
+  switch (way) {
+    case WayOut::Exit:
+      kit.type_at(kTenMinutesOn, "k");
+      kit.get_key(true);
+      kit.exit(0, false);
+      break;
+    case WayOut::PollThenExit:
+      kit.type_at(kTenMinutesOn, "k");
+      while (kit.get_key(false) == 0) kit.sleep_ms(50);
+      kit.exit(0, false);
+      break;
+    case WayOut::LineFailsOnOutput:
+      kit.type_at(kTenMinutesOn, "k");
+      kit.get_key(true);
+      kit.drop_line_after(0);
+      kit.print("x");
+      kit.print("y");
+      break;
+    case WayOut::HangUpSignal:
+      kit.line_event_at(kTenMinutesOn, LineEvent::HangUpSignal);
+      kit.get_key(true);
+      break;
+    case WayOut::TerminateSignal:
+      kit.line_event_at(kTenMinutesOn, LineEvent::TerminateSignal);
+      kit.get_key(true);
+      break;
+    case WayOut::LineClosed:
+      kit.line_event_at(kTenMinutesOn, LineEvent::Closed);
+      kit.get_key(true);
+      break;
+    case WayOut::TimeUp:
+      kit.type_at(2 * 3'600'000, "k");
+      kit.get_key(true);
+      break;
+  }
+}
+
+TEST_P(KitMinutesAtExit, CountsTheTimeUpToTheWayOut) {
+  const MinutesCase& c = GetParam();
+  auto kit = make_scripted_kit();
+  kit->caller().minutes_left = 60;
+  kit->start();
+  int minutes_seen = -1;
+  kit->set_before_exit([&] { minutes_seen = kit->caller().minutes_left; });
+  Ended ended = run_door([&] {
+    wait_and_leave(*kit, c.way);
+    ADD_FAILURE() << "the door went on";
+  });
+  ASSERT_TRUE(ended.exited);
+  EXPECT_EQ(ended.how.errorlevel, c.errorlevel);
+  EXPECT_EQ(minutes_seen, c.minutes_written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kit, KitMinutesAtExit,
+    testing::Values(MinutesCase{"Exit", WayOut::Exit, 0, 50},
+                    MinutesCase{"PollThenExit", WayOut::PollThenExit, 0, 50},
+                    MinutesCase{"LineFailsOnOutput", WayOut::LineFailsOnOutput, kExitCarrierLost, 50},
+                    MinutesCase{"HangUpSignal", WayOut::HangUpSignal, kExitCarrierLost, 50},
+                    MinutesCase{"TerminateSignal", WayOut::TerminateSignal, kExitTerminated, 50},
+                    MinutesCase{"LineClosed", WayOut::LineClosed, kExitCarrierLost, 50},
+                    MinutesCase{"TimeUp", WayOut::TimeUp, kExitTimeUp, 0}),
+    [](const testing::TestParamInfo<MinutesCase>& info) { return info.param.name; });
+
+// The sysop's CONFIG and view sessions have no caller and no time limit.
+TEST(KitLifecycle, LocalModeHasNoTimeLimit) {
+  auto kit = make_scripted_kit();
+  kit->setup().local_mode = true;
+  kit->start();
+  kit->type_at(3 * 3'600'000, "k");
+  Ended ended = run_door([&] {
+    EXPECT_EQ(kit->get_key(true), 'k');
+    kit->sleep_ms(10'000);
+    kit->print("still here");
+    kit->exit(0, false);
+  });
+  ASSERT_TRUE(ended.exited);
+  EXPECT_EQ(ended.how.errorlevel, 0);
+  EXPECT_EQ(kit->last_error(), KitError::None);
+  EXPECT_EQ(kit->output(), "still here");
 }
 
 TEST(KitLifecycle, GrantedMinutesMoveTheDeadline) {
