@@ -57,13 +57,13 @@ class TerminalLine final : public kes::KitLine {
     ::poll(&look, 1, 0);
     return kes::LineRead::Timeout;
   }
-  bool write(std::string_view bytes) override {
+  kes::LineWrite write(std::string_view bytes, std::int64_t) override {
     while (!bytes.empty()) {
       const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n <= 0) return false;
+      if (n <= 0) return kes::LineWrite::Closed;
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    return true;
+    return kes::LineWrite::Done;
   }
   std::uint64_t now_ms() override {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -73,7 +73,7 @@ class TerminalLine final : public kes::KitLine {
   void sleep_ms(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   unsigned take_signals() override { return 0; }
   void write_log(const std::string&, std::string_view) override {}
-  int run_command(const std::string&) override { return -1; }
+  kes::CommandEnd run_command(const std::string&, const std::string&) override { return {}; }
   [[noreturn]] void end_process(int errorlevel, bool) override { std::exit(errorlevel); }
 
   int pages() const { return pages_; }

@@ -129,7 +129,7 @@ void exit_handler(Visit& visit) {
   if (!visit.special_mode) {
     // A spell lasts until the caller leaves; it is never saved for good.
     end_spells(visit);
-    write_daily_info(visit);
+    if (visit.daily_read) write_daily_info(visit);
     if (line_dropped(visit)) visit.player.on_now = 0;
     save_caller_to_host(visit);
     save_player_record(visit, visit.player, visit.player.account, realm_mode(visit.player.realm));
@@ -260,6 +260,7 @@ int run_visit(Visit& visit) {
   refresh_realm_record(visit);
   load_or_create_listing_file(visit);
   read_daily_info(visit);
+  visit.daily_read = true;
   league_checks(visit);
   read_incoming_messages(visit);
   update_maintenance_program(visit);

@@ -51,6 +51,9 @@ struct Visit {
   LeagueMessage message;
   LeagueTable league;
   DailyInfo daily;
+  // Only a block that was read is written back: a visit that ends before
+  // (during the maintenance, say) leaves the caller's counters as they are.
+  bool daily_read = false;
   MonsterRecord monster;
   ItemRecord item;  // the item last loaded from the item files
   SpellBoosts spell_boosts;

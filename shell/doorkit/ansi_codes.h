@@ -26,6 +26,7 @@ void append_sgr_change(std::string& out, std::optional<Attr> from, Attr to);
 std::string cursor_to(int row, int col);  // 1-based
 inline constexpr std::string_view kAnsiClearScreen = "\x1b[2J\x1b[H";
 inline constexpr std::string_view kAnsiClearToEndOfLine = "\x1b[K";
+inline constexpr std::string_view kAnsiResetAttributes = "\x1b[0m";
 
 // The text of bytes that may hold escape sequences, without them.
 std::string strip_escape_sequences(std::string_view bytes);

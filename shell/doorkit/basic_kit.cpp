@@ -35,6 +35,9 @@ constexpr Attr kPopupHotKey = 0x0F;
 constexpr Attr kPopupBar = 0x1F;
 constexpr Attr kPopupBarHotKey = 0x1E;
 
+// The colour reset on the way out may wait this long for a stuck terminal.
+constexpr int kLastWriteMs = 250;
+
 constexpr const char* kTimeUpNotice = "\r\n\r\nYour time for this visit is used up.  Goodbye!\r\n";
 
 bool is_erase_key(int key) { return key == kKeyBackspace || key == kDelete; }
@@ -181,6 +184,11 @@ void BasicKit<I>::check_line() {
   if (!started_ || exiting_) return;
   collect_signals();
   if (line_dead_) lose_carrier(KitError::CarrierLost, kExitCarrierLost, "Carrier lost: the caller's line was dropped");
+  if (output_late_) {
+    // The caller's time ran out while his terminal took nothing.
+    check_time();
+    output_late_ = false;  // the program granted more time meanwhile
+  }
 }
 
 template <class I>
@@ -201,7 +209,7 @@ void BasicKit<I>::check_time() {
   if (static_cast<std::int64_t>(line_->now_ms()) < deadline_ms_) return;
   error_ = KitError::TimeUp;
   emit(kTimeUpNotice);
-  flush();
+  flush();  // a terminal that takes nothing holds it no longer: the time is up
   log("Time used up: ending the visit");
   end_door(kExitTimeUp, true);
 }
@@ -241,6 +249,7 @@ void BasicKit<I>::end_door(int errorlevel, bool hang_up) {
     }
   }
   flush();
+  reset_colour_for_exit();
   ended_ = true;
   if (line_open_) {
     line_open_ = false;
@@ -347,9 +356,36 @@ void BasicKit<I>::emit_cell_run(int row, int from_col, int to_col,
 template <class I>
 void BasicKit<I>::flush() {
   if (pending_.empty()) return;
-  if (!line_dead_ && line_open_ && !line_->write(pending_)) line_dead_ = true;
+  if (!line_dead_ && line_open_ && !output_late_) {
+    const std::int64_t give_up_at = timed_ && !exiting_ ? deadline_ms_ : -1;
+    switch (line_->write(pending_, give_up_at)) {
+      case LineWrite::Done:
+      case LineWrite::Signal:  // the next check of the line ends the visit
+        break;
+      case LineWrite::Closed:
+        line_dead_ = line_gone_ = true;
+        break;
+      case LineWrite::Stuck:
+        line_dead_ = line_gone_ = true;
+        log("The caller's terminal took no output for a minute");
+        break;
+      case LineWrite::Late:
+        output_late_ = true;
+        break;
+    }
+  }
   pending_.clear();
   line_->output_sent();
+}
+
+// A local sysop's shell gets its terminal back in plain colours. Only a
+// line that may still be there is tried, and not for long.
+template <class I>
+void BasicKit<I>::reset_colour_for_exit() {
+  if (!line_open_ || line_gone_ || output_late_ || !has_ansi()) return;
+  if (!wire_attr_ || *wire_attr_ == kPlainAttr) return;
+  wire_attr_ = kPlainAttr;
+  line_->write(kAnsiResetAttributes, static_cast<std::int64_t>(line_->now_ms()) + kLastWriteMs);
 }
 
 template <class I>
@@ -471,7 +507,7 @@ bool BasicKit<I>::pump_line(int timeout_ms) {
     case LineRead::Timeout:
       return false;
     case LineRead::Closed:
-      line_dead_ = true;
+      line_dead_ = line_gone_ = true;
       return false;
     case LineRead::Signal:
       collect_signals();
@@ -909,10 +945,14 @@ int BasicKit<I>::popup_plain(std::string_view title, const std::vector<std::stri
 // ---------------------------------------------------------------- log, time, processes
 
 template <class I>
+const std::string& BasicKit<I>::log_path() const {
+  return config_.log_file_name.empty() ? setup_.log_file : config_.log_file_name;
+}
+
+template <class I>
 void BasicKit<I>::log(std::string_view line) {
   if (config_.disable_logging) return;
-  const std::string& path = config_.log_file_name.empty() ? setup_.log_file : config_.log_file_name;
-  line_->write_log(path, line);
+  line_->write_log(log_path(), line);
 }
 
 template <class I>
@@ -929,9 +969,16 @@ bool BasicKit<I>::run_command(const std::string& command_line) {
   ensure_started();
   check_line();
   flush();
-  const int status = line_->run_command(command_line);
+  // What the command prints is the sysop's, as on a local console: the log.
+  const std::string output = config_.disable_logging ? std::string() : log_path();
+  const CommandEnd end = line_->run_command(command_line, output);
+  if (end.left_running) {
+    logf("The caller's line ended while \"%s\" ran; it is left to finish on its own",
+         command_line.c_str());
+  }
+  if (end.line_gone) line_dead_ = line_gone_ = true;
   check_line();
-  return status == 0;
+  return !end.left_running && end.status == 0;
 }
 
 template <class I>

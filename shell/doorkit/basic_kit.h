@@ -105,6 +105,8 @@ class BasicKit : public Interface {
   void emit_coloured(std::string_view text);
   void emit_cell_run(int row, int from_col, int to_col, const std::vector<std::uint16_t>& cells);
   void flush();
+  void reset_colour_for_exit();
+  const std::string& log_path() const;
 
   // Input.
   int next_key(bool wait);
@@ -136,7 +138,9 @@ class BasicKit : public Interface {
   bool utf8_ = false;
   bool started_ = false;
   bool line_open_ = false;
-  bool line_dead_ = false;
+  bool line_dead_ = false;   // the visit has lost its caller: nothing more is sent
+  bool line_gone_ = false;   // the line itself is closed or stuck
+  bool output_late_ = false; // the caller's time ran out while his terminal took nothing
   bool exiting_ = false;
   int exit_errorlevel_ = 0;
   bool ended_ = false;

@@ -16,6 +16,21 @@ enum class LineRead {
   Signal,   // a signal arrived; see take_signals()
 };
 
+enum class LineWrite {
+  Done,    // every byte went out
+  Closed,  // the line is gone
+  Stuck,   // the line took nothing for the stuck-output limit
+  Signal,  // a hang-up or terminate signal came first; see take_signals()
+  Late,    // the line took nothing until the time given
+};
+
+struct CommandEnd {
+  int status = -1;            // the exit status; -1 when it could not be run
+  bool left_running = false;  // a signal or the line's end came first: the
+                              // command goes on alone to its end
+  bool line_gone = false;     // the caller's line ended meanwhile
+};
+
 enum LineSignal : unsigned {
   kSignalHangup = 1,     // SIGHUP
   kSignalTerminate = 2,  // SIGTERM
@@ -32,8 +47,11 @@ class KitLine {
 
   // Waits up to timeout_ms (0 = only what is there, negative = no limit).
   virtual LineRead read(std::string& into, int timeout_ms) = 0;
-  // False when the line is gone.
-  virtual bool write(std::string_view bytes) = 0;
+  // Sends every byte unless the line is gone (or took nothing for a
+  // minute), a hang-up or terminate signal arrives (before or during the
+  // write), or the line takes nothing until give_up_at_ms (on now_ms()'s
+  // clock; negative: no such limit).
+  virtual LineWrite write(std::string_view bytes, std::int64_t give_up_at_ms) = 0;
   // True when every read ends on a whole key (a test's script), so that a
   // lone Escape needs no wait.
   virtual bool reads_whole_keys() const { return false; }
@@ -49,8 +67,11 @@ class KitLine {
   virtual unsigned take_signals() = 0;
 
   virtual void write_log(const std::string& path, std::string_view line) = 0;
-  // The command's exit status, or -1 when it could not be run.
-  virtual int run_command(const std::string& command_line) = 0;
+  // Runs the command through the command interpreter with no terminal:
+  // its input is empty, its output and errors go to `output_path` (appended;
+  // nowhere when empty). The caller's line stays as the kit set it, and
+  // neither the caller's keys nor his hang-up reach the command.
+  virtual CommandEnd run_command(const std::string& command_line, const std::string& output_path) = 0;
   // Ends the door: the process exits (the scripted line throws KitExited).
   [[noreturn]] virtual void end_process(int errorlevel, bool hang_up) = 0;
 };

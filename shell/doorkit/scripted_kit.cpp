@@ -108,15 +108,15 @@ class ScriptedLine final : public KitLine {
     return LineRead::Closed;
   }
 
-  bool write(std::string_view bytes) override {
+  LineWrite write(std::string_view bytes, std::int64_t) override {
     if (drop_after && bytes.size() > *drop_after) {
       output.append(bytes.substr(0, *drop_after));
       *drop_after = 0;
-      return false;
+      return LineWrite::Closed;
     }
     if (drop_after) *drop_after -= bytes.size();
     output.append(bytes);
-    return true;
+    return LineWrite::Done;
   }
   bool reads_whole_keys() const override { return true; }
   void input_cleared() override {
@@ -133,9 +133,9 @@ class ScriptedLine final : public KitLine {
   unsigned take_signals() override { return std::exchange(signals, 0u); }
 
   void write_log(const std::string&, std::string_view line) override { log_lines.emplace_back(line); }
-  int run_command(const std::string& command_line) override {
+  CommandEnd run_command(const std::string& command_line, const std::string&) override {
     commands.push_back(command_line);
-    return command_succeeds ? 0 : 1;
+    return {command_succeeds ? 0 : 1, false, false};
   }
   [[noreturn]] void end_process(int errorlevel, bool hang_up) override {
     throw KitExited{errorlevel, hang_up};

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -19,7 +20,13 @@ namespace kes {
 namespace {
 
 // A writer that makes no progress for this long has lost its caller.
-constexpr int kStuckOutputMs = 60'000;
+constexpr std::uint64_t kStuckOutputMs = 60'000;
+// While a write may block, a timer interrupts it this often, so that a
+// hang-up, the stuck-output limit and the caller's time limit are seen even
+// when the signal came just before the write began.
+constexpr int kWriteTickMs = 100;
+// How often the wait for an outside command looks at its child.
+constexpr int kCommandPollMs = 100;
 constexpr std::size_t kReadChunk = 512;
 
 volatile sig_atomic_t g_hangup = 0;
@@ -38,7 +45,9 @@ std::array<struct sigaction, 5> g_previous_fatal{};
 
 void restore_terminal_now() {
   if (g_tty_raw && g_tty_fd >= 0) {
-    tcsetattr(g_tty_fd, TCSADRAIN, &g_saved_tty);
+    // Not TCSADRAIN: output that a caller no longer reads would hold the
+    // door here for ever.
+    tcsetattr(g_tty_fd, TCSANOW, &g_saved_tty);
     g_tty_raw = 0;
   }
 }
@@ -63,6 +72,9 @@ void on_line_signal(int signal_number) {
   errno = saved_errno;
 }
 
+// Only interrupts a blocked write (see kWriteTickMs).
+void on_write_tick(int) {}
+
 // Puts the terminal back, then lets the signal do what it did before
 // (a sanitizer's report, a core dump).
 void on_fatal_signal(int signal_number) {
@@ -83,6 +95,11 @@ void install_handlers() {
   action.sa_flags = 0;  // no SA_RESTART: waits wake up with EINTR
   for (int signal_number : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) sigaction(signal_number, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);  // a closed line is a carrier loss, seen by write()
+  struct sigaction tick {};
+  tick.sa_handler = on_write_tick;
+  sigemptyset(&tick.sa_mask);
+  tick.sa_flags = 0;  // no SA_RESTART: the blocked write returns
+  sigaction(SIGALRM, &tick, nullptr);
 
   struct sigaction fatal {};
   fatal.sa_handler = on_fatal_signal;
@@ -167,26 +184,29 @@ class StdioLine final : public KitLine {
     return LineRead::Closed;
   }
 
-  bool write(std::string_view bytes) override {
+  LineWrite write(std::string_view bytes, std::int64_t give_up_at_ms) override {
+    if (bytes.empty()) return LineWrite::Done;
+    const WriteTicker ticker;
     std::size_t done = 0;
+    std::uint64_t last_progress = monotonic_ms();
     while (done < bytes.size()) {
+      if (g_hangup || g_terminate) return LineWrite::Signal;
       const ssize_t sent = ::write(out_fd_, bytes.data() + done, bytes.size() - done);
+      const int error = errno;
       if (sent > 0) {
         done += static_cast<std::size_t>(sent);
+        last_progress = monotonic_ms();
         continue;
       }
-      if (sent < 0 && errno == EINTR) {
-        if (g_hangup || g_terminate) return true;  // the kit ends the visit next
-        continue;
-      }
-      if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (!wait_writable()) return false;
-        if (g_hangup || g_terminate) return true;
-        continue;
-      }
-      return false;
+      const bool blocked = sent == 0 || error == EINTR || error == EAGAIN || error == EWOULDBLOCK;
+      if (!blocked) return LineWrite::Closed;
+      // The line took nothing this time.
+      const std::uint64_t now = monotonic_ms();
+      if (now - last_progress >= kStuckOutputMs) return LineWrite::Stuck;
+      if (give_up_at_ms >= 0 && static_cast<std::int64_t>(now) >= give_up_at_ms) return LineWrite::Late;
+      if (sent < 0 && error != EINTR && !wait_writable()) return LineWrite::Closed;
     }
-    return true;
+    return LineWrite::Done;
   }
 
   std::uint64_t now_ms() override { return monotonic_ms(); }
@@ -234,25 +254,51 @@ class StdioLine final : public KitLine {
     ::close(fd);
   }
 
-  int run_command(const std::string& command_line) override {
-    const bool was_raw = g_tty_raw;
-    restore_terminal_now();
-    int status = -1;
-    const pid_t child = fork();
+  CommandEnd run_command(const std::string& command_line, const std::string& output_path) override {
+    CommandEnd end;
+    const int output_fd = output_path.empty()
+                              ? ::open("/dev/null", O_WRONLY | O_CLOEXEC)
+                              : ::open(output_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int input_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t child = (output_fd >= 0 && input_fd >= 0) ? fork() : -1;
     if (child == 0) {
-      for (int signal_number : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGPIPE}) signal(signal_number, SIG_DFL);
+      // Its own session: the caller's hang-up and the BBS's signals to the
+      // door's process group do not cut the command off half-way.
+      setsid();
+      for (int signal_number : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGPIPE, SIGALRM}) signal(signal_number, SIG_DFL);
+      dup2(input_fd, 0);
+      dup2(output_fd, 1);
+      dup2(output_fd, 2);
       execl("/bin/sh", "sh", "-c", command_line.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    if (child > 0) {
-      int wait_status = 0;
-      pid_t done;
-      while ((done = waitpid(child, &wait_status, 0)) < 0 && errno == EINTR) {
-      }
-      if (done == child && WIFEXITED(wait_status)) status = WEXITSTATUS(wait_status);
+    for (int fd : {output_fd, input_fd}) {
+      if (fd >= 0) ::close(fd);
     }
-    if (was_raw) enter_raw();
-    return status;
+    if (child < 0) return end;
+    for (;;) {
+      int wait_status = 0;
+      const pid_t done = waitpid(child, &wait_status, WNOHANG);
+      if (done == child) {
+        if (WIFEXITED(wait_status)) end.status = WEXITSTATUS(wait_status);
+        return end;
+      }
+      if (done < 0 && errno != EINTR) return end;
+      if (g_hangup || g_terminate) {
+        end.left_running = true;
+        return end;
+      }
+      // Only a hang-up or an error of the caller's line counts here; his
+      // keys wait for the kit.
+      std::array<pollfd, 2> fds{{{wake_[0], POLLIN, 0}, {in_fd_, 0, 0}}};
+      const int ready = poll(fds.data(), fds.size(), kCommandPollMs);
+      if (ready <= 0) continue;
+      if (fds[0].revents & POLLIN) drain_wake();
+      if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        end.left_running = end.line_gone = true;
+        return end;
+      }
+    }
   }
 
   [[noreturn]] void end_process(int errorlevel, bool) override {
@@ -271,14 +317,30 @@ class StdioLine final : public KitLine {
     }
   }
 
+  // False when the line has gone. Wakes for a signal and after a tick.
   bool wait_writable() {
     std::array<pollfd, 2> fds{{{out_fd_, POLLOUT, 0}, {wake_[0], POLLIN, 0}}};
-    const int ready = poll(fds.data(), wake_[0] >= 0 ? 2 : 1, kStuckOutputMs);
-    if (ready == 0) return false;
+    const int ready = poll(fds.data(), wake_[0] >= 0 ? 2 : 1, kWriteTickMs);
     if (ready > 0 && wake_[0] >= 0 && fds[1].revents) drain_wake();
-    if (ready > 0 && (fds[0].revents & (POLLERR | POLLNVAL))) return false;
-    return true;
+    return !(ready > 0 && (fds[0].revents & (POLLERR | POLLNVAL)));
   }
+
+  // A periodic SIGALRM while a write may block (see kWriteTickMs).
+  class WriteTicker {
+   public:
+    WriteTicker() {
+      itimerval every{};
+      every.it_interval.tv_usec = kWriteTickMs * 1000;
+      every.it_value = every.it_interval;
+      setitimer(ITIMER_REAL, &every, nullptr);
+    }
+    ~WriteTicker() {
+      const itimerval off{};
+      setitimer(ITIMER_REAL, &off, nullptr);
+    }
+    WriteTicker(const WriteTicker&) = delete;
+    WriteTicker& operator=(const WriteTicker&) = delete;
+  };
 
   int in_fd_;
   int out_fd_;

@@ -8,11 +8,13 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 
 extern char** environ;
@@ -227,6 +229,11 @@ void PtySession::spawn() {
 void PtySession::read_loop() {
   char buffer[4096];
   for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      resumed_.wait(lock, [&] { return !paused_ || stopping_; });
+      if (stopping_) return;
+    }
     pollfd fds[2] = {{master_fd_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
@@ -276,8 +283,43 @@ void PtySession::answer_queries(std::size_t from) {
 
 void PtySession::stop_reader() {
   if (!reader_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  resumed_.notify_all();
   [[maybe_unused]] ssize_t ignored = write(wake_pipe_[1], "x", 1);
   reader_.join();
+}
+
+void PtySession::pause_reading() {
+  std::lock_guard lock(mutex_);
+  paused_ = true;
+}
+
+void PtySession::resume_reading() {
+  {
+    std::lock_guard lock(mutex_);
+    paused_ = false;
+  }
+  resumed_.notify_all();
+}
+
+testing::AssertionResult PtySession::wait_blocked_writing(milliseconds timeout) {
+  // /proc/<pid>/syscall starts with the number of the call the program sits
+  // in and its first argument: write on descriptor 1.
+  const std::string wanted = std::to_string(SYS_write) + " 0x1 ";
+  const auto deadline = Clock::now() + timeout;
+  int seen = 0;
+  while (Clock::now() < deadline && running()) {
+    std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
+    std::string line;
+    std::getline(file, line);
+    seen = starts_with(line, wanted) ? seen + 1 : 0;
+    if (seen >= 3) return testing::AssertionSuccess();
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  return testing::AssertionFailure() << "the program was not seen blocked writing to its terminal";
 }
 
 void PtySession::write_all(int fd, std::string_view bytes) {

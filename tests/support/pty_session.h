@@ -167,6 +167,13 @@ class PtySession {
   // Closes standard input (only with stdin_pipe): the program reads end of file.
   void close_input();
   void send_signal(int signal);
+  // A terminal whose user has stopped reading: the program's output stays in
+  // the line until resume_reading(), and its writes block once the line is
+  // full. (A chunk already being read still reaches the screen.)
+  void pause_reading();
+  void resume_reading();
+  // Until the program is seen sitting in a write to its standard output.
+  testing::AssertionResult wait_blocked_writing(milliseconds timeout = kDefaultWait);
 
   // The terminal settings of the program's side of the line, as the program
   // left them. Empty after hang_up().
@@ -208,6 +215,9 @@ class PtySession {
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
+  std::condition_variable resumed_;
+  bool paused_ = false;
+  bool stopping_ = false;
   VirtualScreen screen_;
   std::string raw_;
   bool output_closed_ = false;

@@ -3,14 +3,19 @@
 // end of input as a carrier loss.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "shell/doorkit/real_kit.h"
+#include "shell/doorkit/stdio_line.h"
 
 namespace kes {
 namespace {
@@ -85,6 +90,75 @@ TEST(KitRealLine, ExitRunsTheCallbackAndEndsWithTheErrorlevel) {
   EXPECT_EQ(run.output, "bye");
   EXPECT_EQ(run.exit_code, 246);
 }
+
+// ---- the line's writes to a caller who has stopped reading ----
+
+// Fills a pipe that nobody reads, leaving it blocking again.
+void fill(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const std::string block(4096, 'x');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+  fcntl(fd, F_SETFL, flags);
+}
+
+enum class Before { HangUp, Nothing };
+
+struct StuckWriteCase {
+  const char* name;
+  Before before;
+  int give_up_after_ms;  // negative: no limit
+  LineWrite expected;
+};
+
+void PrintTo(const StuckWriteCase& c, std::ostream* out) { *out << c.name; }
+
+class KitRealLineStuck : public testing::TestWithParam<StuckWriteCase> {};
+
+// In a child (the line takes the process's signals); the child's exit code
+// is the LineWrite it got, 99 when it had to be stopped.
+TEST_P(KitRealLineStuck, WriteToAFullLineEnds) {
+  const StuckWriteCase& c = GetParam();
+  int to_door[2];
+  int from_door[2];
+  ASSERT_EQ(pipe(to_door), 0);
+  ASSERT_EQ(pipe(from_door), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(from_door[0]);
+    auto line = make_stdio_line(to_door[0], from_door[1]);
+    line->open();
+    fill(from_door[1]);
+    if (c.before == Before::HangUp) raise(SIGHUP);  // just before the write
+    const std::int64_t give_up_at =
+        c.give_up_after_ms < 0 ? -1 : static_cast<std::int64_t>(line->now_ms()) + c.give_up_after_ms;
+    _exit(static_cast<int>(line->write("more for the screen", give_up_at)));
+  }
+  close(from_door[1]);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      ADD_FAILURE() << "the write stayed blocked";
+      break;
+    }
+    usleep(10'000);
+  }
+  close(from_door[0]);
+  close(to_door[0]);
+  close(to_door[1]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kit, KitRealLineStuck,
+    testing::Values(StuckWriteCase{"HangUpJustBefore", Before::HangUp, -1, LineWrite::Signal},
+                    StuckWriteCase{"CallersTimeRunsOut", Before::Nothing, 300, LineWrite::Late}),
+    [](const testing::TestParamInfo<StuckWriteCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace kes
