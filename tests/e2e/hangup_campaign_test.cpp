@@ -482,7 +482,11 @@ TEST(HangUpCampaign, AFightDroppedAnywhereLosesNothing) {
     EXPECT_TRUE(whole) << "PLAYER.DAT holds hit points " << host_number(players, 0, "hit_points") << ", gold "
                        << host_number(players, 0, "gold") << ", on_now " << host_number(players, 0, "on_now");
     EXPECT_TRUE(others_untouched(before.files.at("vesk/PLAYER.DAT"), players, kWarriorRecordSize, "PLAYER.DAT"));
-    EXPECT_EQ(after.at("vesk/INFO.1").substr(0, 4), "0\n3\n") << after.at("vesk/INFO.1");
+    // A line dropped a moment after the start may end the program before it
+    // has read INFO.1; then the host's copy stays as the host wrote it.
+    const std::string info_start = after.at("vesk/INFO.1").substr(0, 4);
+    const bool maybe_unread = point.step == 0 && point.at_random_moment;
+    EXPECT_TRUE(info_start == "0\n3\n" || (maybe_unread && info_start == "0\n4\n")) << after.at("vesk/INFO.1");
     EXPECT_EQ(locked_files(realm.root()), std::vector<std::string>{});
     ++tally.visits;
     ++(whole ? tally.records_whole : tally.records_lost_or_torn);

@@ -156,7 +156,9 @@ std::size_t type_when_waiting(PtySession& door, std::string_view keys) {
   const auto deadline = steady_clock::now() + kDefaultWait;
   int quiet = 0;
   while (quiet < 3 && steady_clock::now() < deadline && door.running()) {
-    const bool listening = door.unread_keys() == 0 && door.unread_output() == 0 && waiting_for_keys(door.pid());
+    // A test that stopped reading on purpose leaves the output where it is.
+    const bool output_taken = door.reading_paused() || door.unread_output() == 0;
+    const bool listening = door.unread_keys() == 0 && output_taken && waiting_for_keys(door.pid());
     quiet = listening ? quiet + 1 : 0;
     std::this_thread::sleep_for(milliseconds(5));
   }

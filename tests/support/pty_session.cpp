@@ -297,6 +297,11 @@ void PtySession::pause_reading() {
   paused_ = true;
 }
 
+bool PtySession::reading_paused() const {
+  std::lock_guard lock(mutex_);
+  return paused_;
+}
+
 void PtySession::resume_reading() {
   {
     std::lock_guard lock(mutex_);

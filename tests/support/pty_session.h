@@ -171,6 +171,7 @@ class PtySession {
   // the line until resume_reading(), and its writes block once the line is
   // full. (A chunk already being read still reaches the screen.)
   void pause_reading();
+  bool reading_paused() const;
   void resume_reading();
   // Until the program is seen sitting in a write to its standard output.
   testing::AssertionResult wait_blocked_writing(milliseconds timeout = kDefaultWait);
