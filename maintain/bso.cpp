@@ -59,6 +59,54 @@ bool busy_flag_is_stale(const std::string& busy) {
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+bool write_whole_file(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  return ::close(fd) == 0 && written;
+}
+
+// The flag is made whole beside its place and linked there, so that a packer
+// killed at any moment never leaves a flag without its process number (which
+// nobody could tell from the mailer's own). Where the file system has no
+// links, it is made in place.
+bool raise_busy_flag(const std::string& busy, std::chrono::steady_clock::time_point give_up) {
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  const std::string whole = busy + "." + std::to_string(::getpid());
+  bool linkable = write_whole_file(whole, pid);
+  for (;;) {
+    if (linkable) {
+      if (::link(whole.c_str(), busy.c_str()) == 0) break;
+      if (errno != EEXIST) {
+        linkable = false;
+        continue;
+      }
+    } else {
+      const int flag = ::open(busy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (flag >= 0) {
+        [[maybe_unused]] const ssize_t ignored = ::write(flag, pid.data(), pid.size());
+        ::close(flag);
+        break;
+      }
+      if (errno != EEXIST) {
+        ::unlink(whole.c_str());
+        return false;
+      }
+    }
+    if (busy_flag_is_stale(busy)) {
+      ::unlink(busy.c_str());
+      continue;
+    }
+    if (std::chrono::steady_clock::now() >= give_up) {
+      ::unlink(whole.c_str());
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::unlink(whole.c_str());
+  return true;
+}
+
 }  // namespace
 
 std::optional<NodeAddress> parse_node_address(std::string_view text) {
@@ -120,21 +168,7 @@ FlowResult add_to_flow(const Outbound& outbound, NodeAddress to, Flavour flavour
   std::filesystem::create_directories(std::filesystem::path(base).parent_path(), error);
   const std::string busy = base + ".bsy";
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_wait_ms);
-  int flag = -1;
-  for (;;) {
-    flag = ::open(busy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (flag >= 0) break;
-    if (errno != EEXIST) return FlowResult::Failed;
-    if (busy_flag_is_stale(busy)) {
-      ::unlink(busy.c_str());
-      continue;
-    }
-    if (std::chrono::steady_clock::now() >= give_up) return FlowResult::Busy;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  const std::string pid = std::to_string(::getpid()) + "\n";
-  [[maybe_unused]] const ssize_t ignored = ::write(flag, pid.data(), pid.size());
-  ::close(flag);
+  if (!raise_busy_flag(busy, give_up)) return file_is_there(busy) ? FlowResult::Busy : FlowResult::Failed;
 
   FlowResult result = FlowResult::Added;
   const std::string flow = base + flow_extension(flavour);

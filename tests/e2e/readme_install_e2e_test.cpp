@@ -106,8 +106,6 @@ class ScratchMachine {
       if (command.starts_with(sudo)) command = command.substr(sudo.size());
     }
     if (starts_with_any(command, {"chown ", "cmake -S ", "cmake --build "})) return std::nullopt;
-    // The README's example BBS is 1:100/2; another realm names itself.
-    if (command.starts_with("awk ")) command = replace_all(command, "\"1:100/2\"", "\"" + address_ + "\"");
     return replace_all(replace_all(command, "/usr/local", prefix()), "/bbs", bbs_path());
   }
   std::string bbs_path() const { return bbs_.root().substr(0, bbs_.root().size() - 1); }
@@ -176,6 +174,7 @@ struct Followed {
   bool visited = false;
   std::string node_lines;
   std::string status;
+  std::string binkd_check;  // run once binkd.conf is written
 };
 
 // Every command of the two sections, in order, on `machine`.
@@ -195,10 +194,12 @@ Followed follow_readme(const ScratchMachine& machine) {
       type_when_waiting(door, "j");
       EXPECT_EQ(door.wait_exit(), 0);
       followed.visited = true;
+    } else if (command->ends_with("binkd.conf")) {
+      followed.binkd_check = *command;  // binkd.conf is the test's to write
     } else {
       const ShellResult result = run_shell(machine.work(), *command);
       EXPECT_EQ(result.status, 0) << *command << "\n" << result.output;
-      if (command->starts_with("awk ")) followed.node_lines = result.output;
+      if (command->ends_with("MAINTAIN.EXE binkd")) followed.node_lines = result.output;
       if (command->ends_with("MAINTAIN.EXE status")) followed.status = result.output;
     }
   }
@@ -253,7 +254,7 @@ std::vector<std::string> readme_binkd_config() {
 }
 
 // A realm's binkd.conf: the README's lines in this realm's places, and the
-// node lines its awk command printed, pointed at the loopback ports.
+// node lines the maintenance program printed, pointed at the loopback ports.
 std::string binkd_config(const ScratchMachine& machine, const std::string& node_lines,
                          const std::map<std::string, int>& ports) {
   std::string config;
@@ -291,6 +292,15 @@ TEST(ReadmeInstallE2E, TwoRealmsExchangeOverBinkd) {
   const std::map<std::string, int> ports = {{"1:100/1", base}, {"1:100/2", base + 1}};
   keep.bbs().root_dir().write("binkd/binkd.conf", binkd_config(keep, kept.node_lines, ports));
   hollow.bbs().root_dir().write("binkd/binkd.conf", binkd_config(hollow, hollowed.node_lines, ports));
+  // The README's check of binkd.conf finds both realms right.
+  for (const auto* realm : {&kept, &hollowed}) {
+    ASSERT_FALSE(realm->binkd_check.empty()) << "the README lost its check of binkd.conf";
+  }
+  for (const auto& [machine, followed] : {std::pair{&keep, &kept}, std::pair{&hollow, &hollowed}}) {
+    const ShellResult check = run_shell(machine->work(), followed->binkd_check);
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_EQ(check.output, "");
+  }
 
   const auto run = [](const ScratchMachine& machine, const std::string& command) {
     const ShellResult result = run_shell(machine.work(), machine.bbs_path() + command);
