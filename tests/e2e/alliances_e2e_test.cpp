@@ -84,21 +84,21 @@ TEST(Alliances, NoVotesMakeAccountZeroMagistrateWhoFlipsARealmOverTwoVisits) {
     AlliancesVisit visit(realm);
     ASSERT_TRUE(visit.enter());
     ASSERT_TRUE(visit.choose("a", std::string(kPressAnyKey)));
-    EXPECT_TRUE(visit.door().screen_contains("Current Magistrate: Tester"));
-    EXPECT_TRUE(visit.door().screen_contains("  Player's Handle      Votes"));
+    EXPECT_TRUE(visit.door().shows("Current Magistrate: Tester"));
+    EXPECT_TRUE(visit.door().shows("  Player's Handle      Votes"));
     EXPECT_FALSE(visit.door().screen_contains(" - 0"));  // nobody has a vote
     ASSERT_TRUE(visit.choose(" ", kAlliancesMenu));
 
     ASSERT_TRUE(visit.choose("l", std::string(kPressAnyKey)));
-    EXPECT_TRUE(visit.door().screen_contains(
+    EXPECT_TRUE(visit.door().shows(
         "     1) - North Keep            ( WAR)  2) - Test Realm            ( WAR)"));
-    EXPECT_TRUE(visit.door().screen_contains("     3) - East March            ( WAR)"));
+    EXPECT_TRUE(visit.door().shows("     3) - East March            ( WAR)"));
     ASSERT_TRUE(visit.choose(" ", kAlliancesMenu));
 
     ASSERT_TRUE(visit.choose("c", "Enter the BBS number to change alliance"));
     ASSERT_TRUE(visit.choose("1\r", kAlliancesMenu));
     ASSERT_TRUE(visit.choose("l", std::string(kPressAnyKey)));
-    EXPECT_TRUE(visit.door().screen_contains("     1) - North Keep            (ALLY)"));
+    EXPECT_TRUE(visit.door().shows("     1) - North Keep            (ALLY)"));
     ASSERT_TRUE(visit.choose(" ", kAlliancesMenu));
     ASSERT_TRUE(visit.leave());
   }
@@ -111,7 +111,7 @@ TEST(Alliances, NoVotesMakeAccountZeroMagistrateWhoFlipsARealmOverTwoVisits) {
     AlliancesVisit visit(realm);
     ASSERT_TRUE(visit.enter());
     ASSERT_TRUE(visit.choose("c", "Enter the BBS number to change alliance"));
-    EXPECT_TRUE(visit.door().screen_contains("     1) - North Keep            (ALLY)"));
+    EXPECT_TRUE(visit.door().shows("     1) - North Keep            (ALLY)"));
     ASSERT_TRUE(visit.choose("1\r", kAlliancesMenu));
     ASSERT_TRUE(visit.leave());
   }
@@ -126,9 +126,9 @@ TEST(Alliances, TieGoesToTheLowerAccountAndOthersAreRefused) {
   AlliancesVisit visit(realm);
   ASSERT_TRUE(visit.enter());
   ASSERT_TRUE(visit.choose("a", std::string(kPressAnyKey)));
-  EXPECT_TRUE(visit.door().screen_contains("Current Magistrate: Bob"));
-  EXPECT_TRUE(visit.door().screen_contains("                 Bob - 001"));
-  EXPECT_TRUE(visit.door().screen_contains("                Cara - 001"));
+  EXPECT_TRUE(visit.door().shows("Current Magistrate: Bob"));
+  EXPECT_TRUE(visit.door().shows("                 Bob - 001"));
+  EXPECT_TRUE(visit.door().shows("                Cara - 001"));
   ASSERT_TRUE(visit.choose(" ", kAlliancesMenu));
 
   ASSERT_TRUE(visit.choose("c", "You are not the Magistrate!  Ask"));
@@ -154,8 +154,8 @@ TEST(Alliances, VoteByNameCountsAtOnceAndAnUnknownNameChangesNothing) {
   ASSERT_TRUE(visit.choose("v", "Who do you feel should be the Magistrate"));
   ASSERT_TRUE(visit.choose("Nobody Here\r", "Nobody Here is an Invalid Name!"));
   ASSERT_TRUE(visit.choose("a", std::string(kPressAnyKey)));
-  EXPECT_TRUE(visit.door().screen_contains("Current Magistrate: Cara"));
-  EXPECT_TRUE(visit.door().screen_contains("                Cara - 002"));
+  EXPECT_TRUE(visit.door().shows("Current Magistrate: Cara"));
+  EXPECT_TRUE(visit.door().shows("                Cara - 002"));
 
   // A list first, then a player number: one vote each, the lower account wins.
   ASSERT_TRUE(visit.choose(" ", kAlliancesMenu));
@@ -163,9 +163,9 @@ TEST(Alliances, VoteByNameCountsAtOnceAndAnUnknownNameChangesNothing) {
   ASSERT_TRUE(visit.choose("l\r", "Listing of all VESK Players."));
   ASSERT_TRUE(visit.choose("2\r", kAlliancesMenu));
   ASSERT_TRUE(visit.choose("a", std::string(kPressAnyKey)));
-  EXPECT_TRUE(visit.door().screen_contains("Current Magistrate: Bob"));
-  EXPECT_TRUE(visit.door().screen_contains("                 Bob - 001"));
-  EXPECT_TRUE(visit.door().screen_contains("                Cara - 001"));
+  EXPECT_TRUE(visit.door().shows("Current Magistrate: Bob"));
+  EXPECT_TRUE(visit.door().shows("                 Bob - 001"));
+  EXPECT_TRUE(visit.door().shows("                Cara - 001"));
   ASSERT_TRUE(visit.choose(" ", kAlliancesMenu));
   ASSERT_TRUE(visit.leave());
   EXPECT_EQ(realm.read_program_file("MAGIINFO.2"), votes_with({{0, 1}, {1, 2}}));

@@ -114,8 +114,8 @@ TEST(CombatDeathVisit, ZoredarsBranchesAndPrices) {
     ASSERT_TRUE(door.wait_for(kDeathScreenText));
     if (c.answer != nullptr) {
       press(door, " ", kZoredarQuestion);
-      EXPECT_TRUE(door.screen_contains("You have been killed!!!"));
-      EXPECT_TRUE(door.screen_contains("it is the Gypsy woman Zoredar who has healed you"));
+      EXPECT_TRUE(door.shows("You have been killed!!!"));
+      EXPECT_TRUE(door.shows("it is the Gypsy woman Zoredar who has healed you"));
       press(door, c.answer, c.message);
     } else {
       press(door, " ", kNoOneLeft);
@@ -151,7 +151,7 @@ TEST(CombatDeathVisit, GemsForZoredarGoToTheGypsy) {
   PtySession door(realm.visit());
   reach_zoredar(door);
   press(door, "g", "You awaken to the old woman");
-  EXPECT_TRUE(door.screen_contains("You are a brilliant warrior to know that I prefer gems over gold."));
+  EXPECT_TRUE(door.shows("You are a brilliant warrior to know that I prefer gems over gold."));
   leave_after_pause(door);
   const Saved s = saved(realm);
   EXPECT_EQ(s.hit_points, 110);
@@ -172,8 +172,8 @@ TEST(CombatDeathVisit, TheFairySavesOnceForNothing) {
     PtySession door(realm.visit());
     ASSERT_TRUE(door.wait_for(kDeathScreenText));
     press(door, " ", "Press any key to continue");
-    EXPECT_TRUE(door.screen_contains("The fairy is getting away!"));
-    EXPECT_TRUE(door.screen_contains("She is truly a saint for showing you mercy."));
+    EXPECT_TRUE(door.shows("The fairy is getting away!"));
+    EXPECT_TRUE(door.shows("She is truly a saint for showing you mercy."));
     EXPECT_FALSE(door.screen_contains("Zoredar"));
     leave_after_pause(door);
   }
@@ -309,14 +309,14 @@ TEST(CombatDeathVisit, QuickHealToTheGoldPiece) {
       PtySession door(realm.visit());
       ASSERT_TRUE(door.wait_for(kMainMenu));
       press(door, "q", "Press any key to continue");
-      EXPECT_TRUE(door.screen_contains(c.report)) << door.dump();
+      EXPECT_TRUE(door.shows(c.report)) << door.dump();
       if (c.withdrawn != nullptr) {
-        EXPECT_TRUE(door.screen_contains(c.withdrawn));
+        EXPECT_TRUE(door.shows(c.withdrawn));
       } else {
         EXPECT_FALSE(door.screen_contains("withdrawn"));
       }
       if (!plain) {
-        EXPECT_TRUE(door.screen_contains("You feel much better!"));
+        EXPECT_TRUE(door.shows("You feel much better!"));
       }
       press(door, " ", kMainMenu);
       type_when_waiting(door, "j");
@@ -336,7 +336,7 @@ TEST(CombatDeathVisit, QuickHealWhenHealthy) {
   PtySession door(realm.visit());
   ASSERT_TRUE(door.wait_for(kMainMenu));
   press(door, "q", "You look healthy to me!");
-  EXPECT_TRUE(door.screen_contains("You look fine!"));
+  EXPECT_TRUE(door.shows("You look fine!"));
   leave_after_pause(door);
   EXPECT_EQ(host_number(realm.host_file("PLAYER.DAT"), 0, "gold"), 5000);
 }

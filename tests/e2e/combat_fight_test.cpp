@@ -87,16 +87,16 @@ TEST(CombatFight, KillsPayGoldATenthOfExperienceAndGems) {
     ASSERT_TRUE(realm.made);
     PtySession door(fight_door(realm, {{"--opponent", std::string("Grukk,Club,1,40,0,700,") + c.gems + ",501"}}));
     ASSERT_TRUE(door.wait_for(kCommand));
-    EXPECT_TRUE(door.screen_contains("You are fighting Grukk!!"));
+    EXPECT_TRUE(door.shows("You are fighting Grukk!!"));
     EXPECT_TRUE(door.wait_for("Your Hitpoints: 94"));
-    EXPECT_TRUE(door.screen_contains("Grukk's Hitpoints: 1"));
+    EXPECT_TRUE(door.shows("Grukk's Hitpoints: 1"));
     press(door, "a", "Press any key to continue");
-    EXPECT_TRUE(door.screen_contains("Tell my realm I fought well..."));
-    EXPECT_TRUE(door.screen_contains("You have killed Grukk!"));
-    EXPECT_TRUE(door.screen_contains("You receive 700 gold and 50 experience!"));
+    EXPECT_TRUE(door.shows("Tell my realm I fought well..."));
+    EXPECT_TRUE(door.shows("You have killed Grukk!"));
+    EXPECT_TRUE(door.shows("You receive 700 gold and 50 experience!"));
     EXPECT_FALSE(door.screen_contains("misses you")) << "a killed opponent never strikes back";
     if (c.gem_line != nullptr) {
-      EXPECT_TRUE(door.screen_contains(c.gem_line));
+      EXPECT_TRUE(door.shows(c.gem_line));
     } else {
       EXPECT_FALSE(door.screen_contains("You find"));
     }
@@ -121,16 +121,16 @@ TEST(CombatFight, AMonsterPaysEverythingAndOffersSpells) {
   ASSERT_TRUE(realm.made);
   PtySession door(fight_door(realm, {{"--monster", "--opponent", "Swamp Wyrm,Fangs,1,40,0,900,2,333"}}));
   ASSERT_TRUE(door.wait_for(kCommand));
-  EXPECT_TRUE(door.screen_contains("(C)ast a spell"));
+  EXPECT_TRUE(door.shows("(C)ast a spell"));
   press(door, "d", "< Press any key to Continue >");
-  EXPECT_TRUE(door.screen_contains("You see before you"));
-  EXPECT_TRUE(door.screen_contains("Monster line 1"));
-  EXPECT_TRUE(door.screen_contains("Monster line 6"));
+  EXPECT_TRUE(door.shows("You see before you"));
+  EXPECT_TRUE(door.shows("Monster line 1"));
+  EXPECT_TRUE(door.shows("Monster line 6"));
   press(door, " ", kCommand);
   press(door, "\r", "Press any key to continue");  // Enter attacks
-  EXPECT_TRUE(door.screen_contains("The monster howls and falls."));
-  EXPECT_TRUE(door.screen_contains("You find 2 Gems!"));
-  EXPECT_TRUE(door.screen_contains("You receive 900 gold and 333 experience!"));
+  EXPECT_TRUE(door.shows("The monster howls and falls."));
+  EXPECT_TRUE(door.shows("You find 2 Gems!"));
+  EXPECT_TRUE(door.shows("You receive 900 gold and 333 experience!"));
   press(door, " ", "Fight result 1");
   const std::string players = finish(door, realm);
   EXPECT_EQ(host_number(players, 0, "gold"), 5900);
@@ -144,17 +144,17 @@ TEST(CombatFight, WarriorModeNeitherOffersNorTakesASpell) {
   PtySession door(fight_door(realm, {{"--opponent", "Grukk,Club,1,40,0,0,0,0"}}));
   ASSERT_TRUE(door.wait_for(kCommand));
   EXPECT_FALSE(door.screen_contains("ast a spell"));
-  EXPECT_TRUE(door.screen_contains("(A)ttack"));
-  EXPECT_TRUE(door.screen_contains("(D)escription"));
-  EXPECT_TRUE(door.screen_contains("(S)tats"));
-  EXPECT_TRUE(door.screen_contains("(R)un"));
+  EXPECT_TRUE(door.shows("(A)ttack"));
+  EXPECT_TRUE(door.shows("(D)escription"));
+  EXPECT_TRUE(door.shows("(S)tats"));
+  EXPECT_TRUE(door.shows("(R)un"));
   // C only draws the turn again.
   press(door, "c", kCommand);
   EXPECT_FALSE(door.screen_contains("ast a spell"));
   EXPECT_TRUE(door.wait_for("Your Hitpoints: 94"));
   press(door, "d", "< Press any key to Continue >");
-  EXPECT_TRUE(door.screen_contains("You see before you"));
-  EXPECT_TRUE(door.screen_contains("Warrior line 1"));
+  EXPECT_TRUE(door.shows("You see before you"));
+  EXPECT_TRUE(door.shows("Warrior line 1"));
   press(door, " ", kCommand);
   press(door, "a", "Press any key to continue");
   press(door, " ", "Fight result 1");
@@ -169,12 +169,12 @@ TEST(CombatFight, StatsAndDescriptionForAPlainTextCaller) {
   PtySession door(fight_door(realm, {{"--opponent", "Grukk,Club,1,40,0,0,0,0"}}));
   ASSERT_TRUE(door.wait_for(kCommand));
   press(door, "s", "Press any key to continue");
-  EXPECT_TRUE(door.screen_contains("Kaelen Ashford's"));
-  EXPECT_TRUE(door.screen_contains("Attack Strength      : 68"));
+  EXPECT_TRUE(door.shows("Kaelen Ashford's"));
+  EXPECT_TRUE(door.shows("Attack Strength      : 68"));
   press(door, " ", kCommand);
   press(door, "d", "Press any key to continue");
-  EXPECT_TRUE(door.screen_contains("You see before you..."));
-  EXPECT_TRUE(door.screen_contains("Warrior line 6"));
+  EXPECT_TRUE(door.shows("You see before you..."));
+  EXPECT_TRUE(door.shows("Warrior line 6"));
   press(door, " ", kCommand);
   EXPECT_TRUE(door.wait_for("Your Hitpoints: 94"));
   press(door, "a", "Press any key to continue");
@@ -189,7 +189,7 @@ TEST(CombatFight, APotionHealsWithoutAStrike) {
   ASSERT_TRUE(realm.made);
   PtySession door(fight_door(realm, {{"--opponent", "Grukk,Club,1,40,0,0,0,0"}}));
   ASSERT_TRUE(door.wait_for(kCommand));
-  EXPECT_TRUE(door.screen_contains("(U)se a healing potion"));
+  EXPECT_TRUE(door.shows("(U)se a healing potion"));
   press(door, "u", "uses left");
   press(door, " ", kCommand);
   const std::vector<std::string> shown = words_after(door.screen_text(), "Your Hitpoints: ");
@@ -227,7 +227,7 @@ TEST(CombatFight, RunningEndsTheFightUnlessTheEscapeHitKills) {
     PtySession door(fight_door(realm, {{"--opponent", "Grukk,Club,50,0,0,700,1,500"}, seed}));
     ASSERT_TRUE(door.wait_for(kCommand));
     press(door, "r", "Press any key to continue");
-    EXPECT_TRUE(door.screen_contains(c.shown));
+    EXPECT_TRUE(door.shows(c.shown));
     press(door, " ", "Fight result -1");
     const std::string players = finish(door, realm);
     EXPECT_EQ(host_number(players, 0, "hit_points"), 94);
@@ -244,8 +244,8 @@ TEST(CombatFight, AnAmbushStrikesBeforeTheFirstMenu) {
     PtySession door(fight_door(realm, {{"--ambush", "1", "--opponent", "Grukk,Club,1,0,0,10,0,10"}, seed}));
     if (ambushed) {
       ASSERT_TRUE(door.wait_for("Press any key to continue"));
-      EXPECT_TRUE(door.screen_contains("You are surprised by Grukk!!"));
-      EXPECT_TRUE(door.screen_contains("Grukk misses you Completely!"));
+      EXPECT_TRUE(door.shows("You are surprised by Grukk!!"));
+      EXPECT_TRUE(door.shows("Grukk misses you Completely!"));
       EXPECT_FALSE(door.screen_contains(kCommand));
       press(door, " ", kCommand);
     } else {
@@ -262,9 +262,9 @@ TEST(CombatFight, AnAmbushStrikesBeforeTheFirstMenu) {
 void struck_down(PtySession& door) {
   ASSERT_TRUE(door.wait_for(kCommand));
   press(door, "a", "Press any key to continue");
-  EXPECT_TRUE(door.screen_contains("You missed Grukk!"));
-  EXPECT_TRUE(door.screen_contains("Grukk hits with its Maul for"));
-  EXPECT_TRUE(door.screen_contains("Your realm will weep tonight!"));
+  EXPECT_TRUE(door.shows("You missed Grukk!"));
+  EXPECT_TRUE(door.shows("Grukk hits with its Maul for"));
+  EXPECT_TRUE(door.shows("Your realm will weep tonight!"));
   press(door, " ", kDeathScreenText);
   press(door, " ", kZoredarQuestion);
 }
@@ -276,9 +276,9 @@ TEST(CombatFight, ADeathGoesToTheDeathCheck) {
   ASSERT_TRUE(realm.made);
   PtySession door(fight_door(realm, {{"--opponent", "Grukk,Maul,30000,10000,10000,700,1,500"}}));
   struck_down(door);
-  EXPECT_TRUE(door.screen_contains("You have been killed!!!"));
+  EXPECT_TRUE(door.shows("You have been killed!!!"));
   press(door, "y", "Press any key to continue");
-  EXPECT_TRUE(door.screen_contains("You awaken to the old woman chanting"));
+  EXPECT_TRUE(door.shows("You awaken to the old woman chanting"));
   press(door, " ", "Fight result 0");
   const std::string players = finish(door, realm);
   EXPECT_EQ(host_number(players, 0, "hit_points"), 110);
@@ -297,7 +297,7 @@ TEST(CombatFight, ADeathInsideABattleIsLeftToTheBattle) {
   PtySession door(fight_door(realm, {{"--battle", "--opponent", "Grukk,Maul,30000,10000,10000,700,1,500"}}));
   struck_down(door);
   press(door, "n", "Press any key to enter the after life...");
-  EXPECT_TRUE(door.screen_contains("Very well, I will just take what is in your pouch and let you die!"));
+  EXPECT_TRUE(door.shows("Very well, I will just take what is in your pouch and let you die!"));
   press(door, " ", "Fight result 0");
   const std::string players = finish(door, realm);
   EXPECT_EQ(host_number(players, 0, "dead"), 5);

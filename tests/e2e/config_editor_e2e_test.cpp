@@ -92,7 +92,7 @@ TEST(ConfigEditorE2E, FreshRealmGetsAWorkingConfiguration) {
   ASSERT_FALSE(realm.program_file_exists("KESSAVAR.CFG"));
   {
     Editor editor(realm);
-    EXPECT_TRUE(editor.door().screen_contains(entry("SysOp Name: ", "No Name")));
+    EXPECT_TRUE(editor.door().shows(entry("SysOp Name: ", "No Name")));
     editor.quit('y');
   }
   EXPECT_EQ(realm.read_program_file("KESSAVAR.CFG"), kDefaultFile);
@@ -117,8 +117,8 @@ TEST(ConfigEditorE2E, EveryKeyWrittenAndReadBack) {
   const std::string host = realm.root() + "vesk";
   {
     Editor editor(realm);
-    EXPECT_TRUE(editor.door().screen_contains("Old Name"));
-    EXPECT_TRUE(editor.door().screen_contains(entry("Use Logging: ", "No")));
+    EXPECT_TRUE(editor.door().shows("Old Name"));
+    EXPECT_TRUE(editor.door().shows(entry("Use Logging: ", "No")));
     editor.answer('a', "Enter the SysOp Name:", "Ann Sysop");
     editor.answer('b', "Enter the BBS Name:", "Harbour BBS");
     editor.answer('d', "Enter your VESK Directory:", host);
@@ -138,7 +138,7 @@ TEST(ConfigEditorE2E, EveryKeyWrittenAndReadBack) {
     editor.keys("r");
     editor.keys("r");
     editor.keys("h");
-    EXPECT_TRUE(editor.door().screen_contains("or N)one: W"));
+    EXPECT_TRUE(editor.door().shows("or N)one: W"));
     editor.quit('y');
   }
   const std::string written = realm.read_program_file("KESSAVAR.CFG");
@@ -167,8 +167,8 @@ TEST(ConfigEditorE2E, EveryKeyWrittenAndReadBack) {
             "TraderBuy 5\n");
   {
     Editor editor(realm);
-    EXPECT_TRUE(editor.door().screen_contains("Ann Sysop"));
-    EXPECT_TRUE(editor.door().screen_contains("or N)one: W"));
+    EXPECT_TRUE(editor.door().shows("Ann Sysop"));
+    EXPECT_TRUE(editor.door().shows("or N)one: W"));
     editor.quit('\r');
   }
   EXPECT_EQ(realm.read_program_file("KESSAVAR.CFG"), written);
@@ -209,12 +209,12 @@ TEST(ConfigEditorE2E, InstallThenUninstallLeavesTheAddOnListAsItWas) {
   const std::string program_line = realm.program_dir() + "KESSAVAR.EXE * " + realm.host_dir() + " MBBS";
   Editor editor(realm);
   editor.keys("i", "Hit a key");
-  EXPECT_TRUE(editor.door().screen_contains("has been installed!"));
+  EXPECT_TRUE(editor.door().shows("has been installed!"));
   EXPECT_EQ(realm.read_host_file("3RDPARTY.DAT"),
             list + program_line + "\n`!Kessavar`3:`!B`3attle with `!O`3ther `!R`3ealms\n");
   editor.keys(" ");
   editor.keys("u", "Hit a key");
-  EXPECT_TRUE(editor.door().screen_contains("has been uninstalled!"));
+  EXPECT_TRUE(editor.door().shows("has been uninstalled!"));
   editor.keys(" ");
   EXPECT_EQ(realm.read_host_file("3RDPARTY.DAT"), list);
   editor.quit('n');
@@ -225,7 +225,7 @@ TEST(ConfigEditorE2E, InstallWithoutAHostDirectoryChangesNothing) {
   realm.write_config("BBSDir " + realm.root() + "missing/\n");
   Editor editor(realm);
   editor.keys("i", "Didn't install");
-  EXPECT_TRUE(editor.door().screen_contains("Unable to open " + realm.root() + "missing/3RDPARTY.DAT."));
+  EXPECT_TRUE(editor.door().shows("Unable to open " + realm.root() + "missing/3RDPARTY.DAT."));
   editor.keys(" ");
   editor.keys("u", "Didn't uninstall");
   editor.keys(" ");

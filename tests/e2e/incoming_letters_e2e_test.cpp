@@ -42,7 +42,7 @@ TEST(IncomingLetters, AHangUpInALetterLosesNothingAndAppliesNothingTwice) {
   {
     PtySession door(realm.visit());
     ASSERT_TRUE(door.wait_for("From: Peasant Boy on Ironwood Keep"));
-    EXPECT_TRUE(door.screen_contains("Isn't it wonderful, those people from Ironwood Keep paid"));
+    EXPECT_TRUE(door.shows("Isn't it wonderful, those people from Ironwood Keep paid"));
     press(door, " ", "Your information has been updated");
     ASSERT_TRUE(door.wait_for("You gained 22 maximum hit point(s)."));
     press(door, " ", "Take this purse");
@@ -89,13 +89,13 @@ TEST(IncomingLetters, ARobberyThenASoldierToRunFrom) {
   options.env = {{"KESSAVAR_SEED", "11"}};
   PtySession door(options);
   ASSERT_TRUE(door.wait_for("From: Bank Courier on Duskmoor Reach"));
-  EXPECT_TRUE(door.screen_contains("to know that Varn the Grim made a deposit shortly after the theft"));
+  EXPECT_TRUE(door.shows("to know that Varn the Grim made a deposit shortly after the theft"));
   press(door, " ", "Your information has been updated");
   ASSERT_TRUE(door.wait_for("You lost 15500 gold from your bank account."));
   type_when_waiting(door, " ");
   ASSERT_TRUE(door.wait_for_any({"Your command", "You are surprised"}));
   if (door.screen_contains("You are surprised")) press(door, " ", "Your command");
-  EXPECT_TRUE(door.screen_contains("You are fighting Military Soldier!!"));
+  EXPECT_TRUE(door.shows("You are fighting Military Soldier!!"));
   press(door, "r", "Press any key");
   press(door, " ", "the gold you were carrying!");
   press(door, " ", kMainMenu);

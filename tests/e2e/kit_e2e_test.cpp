@@ -230,10 +230,10 @@ TEST_P(KitCharset, BoxDrawingReachesTheTerminalInItsOwnCode) {
   if (c.utf8) {
     ASSERT_TRUE(door.wait_for_raw("╔══╗ ░▒▓█ ┌─┐"));
     EXPECT_EQ(door.raw_since(mark).find("\xC9\xCD"), std::string::npos);
-    EXPECT_TRUE(door.screen_contains("╔══╗ ░▒▓█ ┌─┐"));
+    EXPECT_TRUE(door.shows("╔══╗ ░▒▓█ ┌─┐"));
   } else {
     ASSERT_TRUE(door.wait_for_raw("\xC9\xCD\xCD\xBB \xB0\xB1\xB2\xDB \xDA\xC4\xBF"));
-    EXPECT_TRUE(door.screen_contains("╔══╗ ░▒▓█ ┌─┐"));
+    EXPECT_TRUE(door.shows("╔══╗ ░▒▓█ ┌─┐"));
     EXPECT_EQ(door.raw_since(mark).find("╔"), std::string::npos);
   }
   door.type("q");

@@ -60,9 +60,9 @@ TEST(LeagueChecksE2E, DuplicatesOnlyAcrossRealms) {
       continue;
     }
     ASSERT_TRUE(door.wait_for("Do this")) << c.what;
-    EXPECT_TRUE(door.screen_contains("Duplicate player name found in the Inter-BBS League 42"));
-    EXPECT_TRUE(door.screen_contains("Test Caller was already found in the database on"));
-    EXPECT_TRUE(door.screen_contains("North Keep.  If you are not playing on that BBS, then"));
+    EXPECT_TRUE(door.shows("Duplicate player name found in the Inter-BBS League 42"));
+    EXPECT_TRUE(door.shows("Test Caller was already found in the database on"));
+    EXPECT_TRUE(door.shows("North Keep.  If you are not playing on that BBS, then"));
     door.type("n");
     EXPECT_EQ(door.wait_exit(), 0) << c.what;
     EXPECT_EQ(length_byte_text(realm.read_host_file("PLAYER.DAT"), 0), "Tester");
@@ -140,10 +140,10 @@ TEST(LeagueChecksE2E, IllegalModuleEndsTheVisit) {
                         "`!Arena\r\n");
   PtySession door(visit_options(realm));
   ASSERT_TRUE(door.wait_for("Press any key"));
-  EXPECT_TRUE(door.screen_contains("ILLEGAL IGM: Cheat Module"));
+  EXPECT_TRUE(door.shows("ILLEGAL IGM: Cheat Module"));
   EXPECT_FALSE(door.screen_contains("ILLEGAL IGM: Kessavar"));
   EXPECT_FALSE(door.screen_contains("ILLEGAL IGM: Arena"));
-  EXPECT_TRUE(door.screen_contains("The above IGMs are not allowed in this network game,"));
+  EXPECT_TRUE(door.shows("The above IGMs are not allowed in this network game,"));
   type_when_waiting(door, " ");
   EXPECT_EQ(door.wait_exit(), 0);
   EXPECT_FALSE(door.raw_output().find(kMainMenu) != std::string::npos);
@@ -183,8 +183,8 @@ TEST(LeagueChecksE2E, DemoRealmStopsTheDuplicate) {
   ASSERT_TRUE(demo.made);
   PtySession door(demo.visit());
   ASSERT_TRUE(door.wait_for("Do this"));
-  EXPECT_TRUE(door.screen_contains("Olga Berg was already found in the database on"));
-  EXPECT_TRUE(door.screen_contains("Ironwood Keep.  If you are not playing on that BBS, then"));
+  EXPECT_TRUE(door.shows("Olga Berg was already found in the database on"));
+  EXPECT_TRUE(door.shows("Ironwood Keep.  If you are not playing on that BBS, then"));
   door.type("n");
   EXPECT_EQ(door.wait_exit(), 0);
 }

@@ -71,7 +71,7 @@ TEST(LeagueListing, RanksPagesAndDeletedWarriors) {
 
   type_when_waiting(door, "l");
   ASSERT_TRUE(door.wait_for(kNextPage));
-  EXPECT_TRUE(door.screen_contains("Rank  Player's Handle    Wins     Kills     Level      BBS Name"));
+  EXPECT_TRUE(door.shows("Rank  Player's Handle    Wins     Kills     Level      BBS Name"));
   EXPECT_EQ(row_with(door, "N1"), "   1   N1                    39        0       1      North Keep");
   EXPECT_EQ(rank_of(door, "N12"), 12);
   EXPECT_EQ(rank_of(door, "E3"), 15);  // the deleted warrior is no rank
@@ -171,22 +171,22 @@ TEST(LocalListing, PlayersNumberedByAccountWithPagesOf18) {
   ASSERT_TRUE(door.wait_for(kMainMenu));
   auto mark = type_when_waiting(door, "w");
   ASSERT_TRUE(door.wait_for_after(mark, std::string(kPressAnyKey)));
-  EXPECT_TRUE(door.screen_contains("Listing of all VESK Players."));
-  EXPECT_TRUE(door.screen_contains("Number   Player's Name          Class  Level  Experience  Status  On Now?"));
+  EXPECT_TRUE(door.shows("Listing of all VESK Players."));
+  EXPECT_TRUE(door.shows("Number   Player's Name          Class  Level  Experience  Status  On Now?"));
   // The caller is on line; the others are not.
-  EXPECT_TRUE(door.screen_contains("    1) -   Tester                 Thief     1         1234  Alive     Yes"));
-  EXPECT_TRUE(door.screen_contains("    4) -   Local3                 Thief     4         1234  Alive     No"));
-  EXPECT_TRUE(door.screen_contains("   6) -   Local5"));  // the deleted account 4 keeps its number
+  EXPECT_TRUE(door.shows("    1) -   Tester                 Thief     1         1234  Alive     Yes"));
+  EXPECT_TRUE(door.shows("    4) -   Local3                 Thief     4         1234  Alive     No"));
+  EXPECT_TRUE(door.shows("   6) -   Local5"));  // the deleted account 4 keeps its number
   EXPECT_FALSE(door.screen_contains("   5) -"));
-  EXPECT_TRUE(door.screen_contains("  19) -   Local18"));   // the 18th line
+  EXPECT_TRUE(door.shows("  19) -   Local18"));   // the 18th line
   EXPECT_FALSE(door.screen_contains("Local19"));
 
   mark = type_when_waiting(door, " ");
   ASSERT_TRUE(door.wait_for_after(mark, "Grey Watcher"));
   ASSERT_TRUE(door.wait_for_after(mark, std::string(kPressAnyKey)));
-  EXPECT_TRUE(door.screen_contains("Listing of all VESK Players."));
-  EXPECT_TRUE(door.screen_contains("  20) -   Local19"));
-  EXPECT_TRUE(door.screen_contains("Quenoran   Grey Watcher           Thief     9         1234  Alive     Yes"));
+  EXPECT_TRUE(door.shows("Listing of all VESK Players."));
+  EXPECT_TRUE(door.shows("  20) -   Local19"));
+  EXPECT_TRUE(door.shows("Quenoran   Grey Watcher           Thief     9         1234  Alive     Yes"));
   type_when_waiting(door, " ");
   ASSERT_TRUE(door.wait_for_after(mark, kMainMenu));
   type_when_waiting(door, "j");
@@ -247,7 +247,7 @@ TEST(CoordinatorView, ChooserCasesAndNoFileChanged) {
 
   // A unique part of a name, asked without a list first.
   ASSERT_TRUE(door.wait_for("View a list of warriors?"));
-  EXPECT_TRUE(door.screen_contains("(N)o, y)es, b)y BBS, H)eal or q)uit"));
+  EXPECT_TRUE(door.shows("(N)o, y)es, b)y BBS, H)eal or q)uit"));
   type_when_waiting(door, "n");
   ASSERT_TRUE(door.wait_for("Enter the name of the warrior to view:"));
   door.type("orri\r");
@@ -293,7 +293,7 @@ TEST(CoordinatorView, ChooserCasesAndNoFileChanged) {
   // By BBS: the warriors of the second realm of the list, then the name.
   mark = type_when_waiting(door, "b");
   ASSERT_TRUE(door.wait_for_after(mark, "List warriors on BBS number (0 aborts)?:"));
-  EXPECT_TRUE(door.screen_contains("2) - South Fen"));
+  EXPECT_TRUE(door.shows("2) - South Fen"));
   mark = door.raw_size();
   door.type("2\r");
   ASSERT_TRUE(door.wait_for_after(mark, std::string(kPressAnyKey)));

@@ -93,7 +93,7 @@ TEST(MailVisit, ToARealmAndToEverybody) {
   type_and_wait(door, "s", "Send to a ");
   type_and_wait(door, "b", "Do you want to view the list of BBSs (");
   type_and_wait(door, "y", "Press any key to continue");
-  EXPECT_TRUE(door.screen_contains("3) - Duskmoor Reach"));
+  EXPECT_TRUE(door.shows("3) - Duskmoor Reach"));
   type_and_wait(door, " ", "Enter the number of the BBS");
   type_and_edit(door, "3\r", 1);
   EXPECT_NE(door.row(7).find("To: ALL on Duskmoor Reach"), std::string::npos) << door.dump();
@@ -128,7 +128,7 @@ TEST(MailVisit, ToAWarriorOfAnotherRealmAndOfThisOne) {
   type_and_wait(door, "p", "Do you want to view the list of players (");
   type_and_wait(door, "n", "Enter the name of the person you want to send mail to:");
   type_and_wait(door, "varn\r", "Do you mean ");
-  EXPECT_TRUE(door.screen_contains("Do you mean Varn the Grim on Duskmoor Reach")) << door.dump();
+  EXPECT_TRUE(door.shows("Do you mean Varn the Grim on Duskmoor Reach")) << door.dump();
   type_and_edit(door, "y", 1);
   EXPECT_NE(door.row(7).find("To: Varn the Grim on Duskmoor Reach"), std::string::npos) << door.dump();
   type_and_edit(door, "Your blade is dull.\r", 2);
@@ -140,7 +140,7 @@ TEST(MailVisit, ToAWarriorOfAnotherRealmAndOfThisOne) {
   type_and_wait(door, "s", "Send to a ");
   type_and_wait(door, "\r", "Do you want to view the list of players (");  // Enter: a player
   type_and_wait(door, "y", "to cancel");  // the demo league lists over several pages
-  EXPECT_TRUE(door.screen_contains("Mirela Thorn")) << door.dump();
+  EXPECT_TRUE(door.shows("Mirela Thorn")) << door.dump();
   type_and_wait(door, " ", "Press any key to continue");
   type_and_wait(door, " ", "Enter the name of the person you want to send mail to:");
   type_and_wait(door, "MIRELA\r", "Do you mean ");
@@ -175,11 +175,11 @@ TEST(MailVisit, APlainCallerWritesWithTheLineEditor) {
   ASSERT_TRUE(door.wait_for(kMainMenu));
   type_and_wait(door, "s", "Send to a ");
   type_and_wait(door, "a", " 1: ");
-  EXPECT_TRUE(door.screen_contains("Use Ctrl-Z, Ctrl-K, or Escape to save message, Ctrl-C to abort (15 line Max)"));
-  EXPECT_TRUE(door.screen_contains("To: ALL on ALL BBSs"));
+  EXPECT_TRUE(door.shows("Use Ctrl-Z, Ctrl-K, or Escape to save message, Ctrl-C to abort (15 line Max)"));
+  EXPECT_TRUE(door.shows("To: ALL on ALL BBSs"));
   const std::string first(60, 'w');
   type_and_wait(door, first + " over the edge\r", " 3: ");
-  EXPECT_TRUE(door.screen_contains(" 2: over the edge")) << door.dump();
+  EXPECT_TRUE(door.shows(" 2: over the edge")) << door.dump();
   type_and_wait(door, "last", "last");
   type_and_wait(door, "\x1a", kMainMenu);
   const std::string text = first + " over the edge\r\nlast\r\n";

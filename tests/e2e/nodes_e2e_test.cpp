@@ -158,7 +158,7 @@ TEST(Nodes, ANodeStartedAsZeroTwoStaysInvisible) {
 
   // The others list node 2 as empty and cannot reach it.
   ASSERT_TRUE(choose(*kaelen, "o", "Press any key to continue"));
-  EXPECT_TRUE(kaelen->screen_contains("Node   2 : Nobody")) << kaelen->dump();
+  EXPECT_TRUE(kaelen->shows("Node   2 : Nobody")) << kaelen->dump();
   ASSERT_TRUE(choose(*kaelen, " ", kMainMenu));
   ASSERT_TRUE(choose(*kaelen, "n", "Send a Telegram to which node"));
   ASSERT_TRUE(choose(*kaelen, "2\r", "2 is an Invalid Node Number!"));

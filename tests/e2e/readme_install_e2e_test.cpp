@@ -162,7 +162,7 @@ void configure(PtySession& editor, const ScratchMachine& machine) {
   keys("l", "inbound file directory");
   keys(machine.bbs_path() + "/binkd/inbound/\r", "Quit Configuration");
   keys("i", "Hit a key");
-  EXPECT_TRUE(editor.screen_contains("has been installed!"));
+  EXPECT_TRUE(editor.shows("has been installed!"));
   keys(" ", "Quit Configuration");
   keys("q", "Save any changes");
   editor.type("y");

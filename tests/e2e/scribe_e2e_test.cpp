@@ -82,8 +82,8 @@ TEST(ScribeE2E, RulesAndMissingLeagueInstructions) {
   ScribeVisit visit;
   step(*visit.door, "i", "iew Special League Instructions");
   step(*visit.door, "r", "Press any key");
-  EXPECT_TRUE(visit.door->screen_contains("Tournament Length          : Unlimited days"));
-  EXPECT_TRUE(visit.door->screen_contains("Max Player Fights in VESK  : Unlimited"));
+  EXPECT_TRUE(visit.door->shows("Tournament Length          : Unlimited days"));
+  EXPECT_TRUE(visit.door->shows("Max Player Fights in VESK  : Unlimited"));
   step(*visit.door, " ", "iew Special League Instructions");
   step(*visit.door, "v", "There is no special League Instructions");
   step(*visit.door, " ", "iew Special League Instructions");

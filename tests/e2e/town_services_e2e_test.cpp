@@ -489,7 +489,7 @@ TEST(TownServices, AnUneditedFormSendsTheDefaultMonster) {
     TownVisit visit(realm);
     ASSERT_TRUE(visit.enter("v"));
     ASSERT_TRUE(visit.choose("c", "Name the Armor:"));
-    EXPECT_TRUE(visit.door().screen_contains("< Use /? on a blank line for Help Menu, or /S to stop editing >"));
+    EXPECT_TRUE(visit.door().shows("< Use /? on a blank line for Help Menu, or /S to stop editing >"));
     // Enter through the eleven fields; after the last one the help popup.
     for (int field = 0; field < 10; ++field) type_when_waiting(visit.door(), "\r");
     ASSERT_TRUE(visit.choose("\r", "Stop Editing"));

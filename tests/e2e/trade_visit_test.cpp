@@ -143,7 +143,7 @@ void pay_for_a_transfer_to_varn(PtySession& door) {
   type_and_wait(door, "2", "Send which item");
   type_and_wait(door, "1", "How much gold do you want to send?");
   type_and_wait(door, "1000\r", "Do you send the gold");
-  EXPECT_TRUE(door.screen_contains("My fee for this transfer is 19 gold.")) << door.dump();
+  EXPECT_TRUE(door.shows("My fee for this transfer is 19 gold.")) << door.dump();
   type_and_wait(door, "y", "I will deliver a message with this transfer.");
   type_and_wait(door, " ", "Do you want to view the list of players (");
 }

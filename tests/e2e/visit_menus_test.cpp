@@ -46,12 +46,12 @@ TEST(VisitMenus, AnsiCallerFromTitleToJourneyBack) {
   ASSERT_TRUE(door.wait_for("Thank you to all the beta testers, users and friends."));
   ASSERT_TRUE(door.wait_for(kMainMenu));
   expect_rows(door, 1, kMainMenuRows, 45);
-  EXPECT_TRUE(door.screen_contains("K  E  S  S  A  V  A  R"));  // the art around it
+  EXPECT_TRUE(door.shows("K  E  S  S  A  V  A  R"));  // the art around it
 
   auto mark = type_when_waiting(door, "v");
   ASSERT_TRUE(door.wait_for_after(mark, kTownMenu));
   expect_rows(door, 1, kTownMenuRows, 43);
-  EXPECT_TRUE(door.screen_contains("The Town Square"));
+  EXPECT_TRUE(door.shows("The Town Square"));
 
   mark = type_when_waiting(door, "\r");  // Enter leaves the town
   ASSERT_TRUE(door.wait_for_after(mark, kMainMenu));
@@ -159,8 +159,8 @@ TEST(VisitHangUp, InTheMiddleOfTheInformationScreen) {
   type_when_waiting(door, "y");
   ASSERT_TRUE(door.wait_for("Kaelen Ashford's (Male) Information"));
   ASSERT_TRUE(door.wait_for("Press any key to continue"));
-  EXPECT_TRUE(door.screen_contains("Married to    : Mirela Thorn"));
-  EXPECT_TRUE(door.screen_contains("You are travelling with a Horse."));
+  EXPECT_TRUE(door.shows("Married to    : Mirela Thorn"));
+  EXPECT_TRUE(door.shows("You are travelling with a Horse."));
   door.hang_up();
   ASSERT_TRUE(door.wait_exit_status());
   expect_saved_after_hang_up(realm, 5000, 12000);
@@ -206,10 +206,10 @@ TEST(VisitMenus, NewcomerPlaysTheDemoRealm) {
     const auto before = type_when_waiting(door, "a");
     ASSERT_TRUE(door.wait_for_after(before, "Press any key"));
   }
-  ASSERT_TRUE(door.screen_contains("You have killed Marsh Wisp"));
+  ASSERT_TRUE(door.shows("You have killed Marsh Wisp"));
   type_when_waiting(door, " ");
   ASSERT_TRUE(door.wait_for(kMainMenu));
-  EXPECT_TRUE(door.screen_contains("K  E  S  S  A  V  A  R"));
+  EXPECT_TRUE(door.shows("K  E  S  S  A  V  A  R"));
   // A UTF-8 terminal gets the box characters as UTF-8.
   EXPECT_NE(door.raw_output().find("╔═"), std::string::npos);
   const auto mark = type_when_waiting(door, "b");

@@ -48,7 +48,7 @@ TEST(WarEffortE2E, ArmySentByTheFirstToLeaveOncePaidFor) {
 
   // 400 of 1000 and a vote for realm 3: nothing is sent.
   in_war_menu(door, "c", "How much do you want to contribute?");
-  EXPECT_TRUE(door.screen_contains("0 of 1000 gold pieces have been contributed so far."));
+  EXPECT_TRUE(door.shows("0 of 1000 gold pieces have been contributed so far."));
   in_war_menu(door, "400\r");
   in_war_menu(door, "v", "Enter the BBS number");
   in_war_menu(door, "3\r");
@@ -63,7 +63,7 @@ TEST(WarEffortE2E, ArmySentByTheFirstToLeaveOncePaidFor) {
   in_war_menu(door, "c", "How much do you want to contribute?");
   in_war_menu(door, "600\r");
   in_war_menu(door, "w", "We should hear of their successes soon.");
-  EXPECT_TRUE(door.screen_contains("An army has been sent to South Fen!"));
+  EXPECT_TRUE(door.shows("An army has been sent to South Fen!"));
   in_war_menu(door, " ", kTownMenu);
 
   EXPECT_EQ(realm.read_program_file("WARINFO.DAT"), std::string(kWarChestSize, '\0'));
@@ -81,8 +81,8 @@ TEST(WarEffortE2E, ArmySentByTheFirstToLeaveOncePaidFor) {
   // Afterwards the tally starts from nothing.
   in_war_menu(door, "l");
   in_war_menu(door, "a", "Press any key");
-  EXPECT_TRUE(door.screen_contains("0 of 1000 gold pieces have been contributed so far."));
-  EXPECT_TRUE(door.screen_contains("3) - South Fen"));
+  EXPECT_TRUE(door.shows("0 of 1000 gold pieces have been contributed so far."));
+  EXPECT_TRUE(door.shows("3) - South Fen"));
   EXPECT_FALSE(door.screen_contains("(  1)"));
   in_war_menu(door, " ");
   door.hang_up();
@@ -149,13 +149,13 @@ TEST(WarEffortE2E, DemoRealmArmyWithinAWarriorsPurse) {
   in_war_menu(door, "v", kTownMenu);
   in_war_menu(door, "l");
   in_war_menu(door, "a", "Press any key");
-  EXPECT_TRUE(door.screen_contains("0 of 4000 gold pieces have been contributed so far."));
-  EXPECT_TRUE(door.screen_contains("Duskmoor Reach"));
+  EXPECT_TRUE(door.shows("0 of 4000 gold pieces have been contributed so far."));
+  EXPECT_TRUE(door.shows("Duskmoor Reach"));
   in_war_menu(door, " ");
   in_war_menu(door, "c", "How much do you want to contribute?");
   in_war_menu(door, "4000\r");
   in_war_menu(door, "w", "We should hear of their successes soon.");
-  EXPECT_TRUE(door.screen_contains("An army has been sent to"));
+  EXPECT_TRUE(door.shows("An army has been sent to"));
   door.hang_up();
   ASSERT_TRUE(door.wait_exit_status());
 }

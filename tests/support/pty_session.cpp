@@ -562,6 +562,12 @@ std::string PtySession::row(int row) const {
   return screen_.row_utf8(row);
 }
 
+testing::AssertionResult PtySession::shows(std::string_view utf8, milliseconds timeout) {
+  const std::string text(utf8);
+  return wait_until([&text](const VirtualScreen& screen) { return screen.contains(text); }, "\"" + text + "\" on the screen",
+                    timeout);
+}
+
 bool PtySession::screen_contains(std::string_view utf8) const {
   std::lock_guard lock(mutex_);
   return screen_.contains(utf8);

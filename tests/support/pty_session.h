@@ -140,6 +140,9 @@ class PtySession {
   // Until `predicate(screen)` holds; `what` names it in the failure message.
   testing::AssertionResult wait_until(const std::function<bool(const VirtualScreen&)>& predicate,
                                       std::string_view what, milliseconds timeout = kDefaultWait);
+  // Until the screen shows `utf8`: for text a program prints after the text
+  // a test waited for, which a busy machine may not have drawn yet.
+  testing::AssertionResult shows(std::string_view utf8, milliseconds timeout = kDefaultWait);
   // Until the program has closed the terminal (its output is complete).
   testing::AssertionResult wait_output_closed(milliseconds timeout = kDefaultWait);
 
