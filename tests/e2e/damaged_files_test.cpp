@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "league/message_records.h"
 #include "store/record_layout.h"
 #include "tests/support/demo_realm.h"
 #include "tests/support/pty_session.h"
@@ -56,6 +57,21 @@ std::string junk_text() {
   return junk;
 }
 
+// One whole letter to account 0, then one that breaks off inside its text.
+std::string letter_then_a_cut_one() {
+  LeagueMessage letter;
+  letter.sender_name = "Ysolde Vane";
+  letter.from_realm = 3;
+  letter.from_account = 1;
+  letter.to_account = 0;
+  letter.to_realm = 2;
+  letter.text = "This is a letter that arrived whole.\r\n";
+  const std::string whole = encode_local_record(letter);
+  letter.text = "And this one was cut off by a full disk.\r\n";
+  const std::string cut_one = encode_local_record(letter);
+  return whole + cut_one.substr(0, cut_one.size() - 12);
+}
+
 struct Case {
   const char* what;
   Damage damage;
@@ -65,6 +81,8 @@ struct Case {
   const char* message;            // what the caller reads about the damage ("" for none)
   std::optional<int> ends_with;   // the visit ends before the main menu with this errorlevel
   std::set<std::string> also_writes = {};  // beyond what every visit writes
+  // Typed before the main menu (letters waiting at the start), as `steps`.
+  std::vector<std::pair<std::string, std::string>> before_menu = {};
 };
 
 void run_case(const Case& c) {
@@ -80,6 +98,10 @@ void run_case(const Case& c) {
       EXPECT_TRUE(door.wait_for(c.message));
     }
   } else {
+    for (const auto& [keys, shown] : c.before_menu) {
+      ASSERT_TRUE(door.wait_for(shown));
+      type_when_waiting(door, keys);
+    }
     ASSERT_TRUE(door.wait_for(kMainMenu));
     for (const auto& [keys, shown] : c.steps) {
       const auto mark = type_when_waiting(door, keys);
@@ -135,6 +157,8 @@ TEST(DamagedFiles, TheCallerIsToldAndNothingElseChanges) {
       // Item files.
       {"TREASURE.DAT cut after its count", cut_to("kessavar/TREASURE.DAT", 2), {{"t", "evermind"}, {"b", "nevermind"}},
        "Sold", {}},
+      {"the caller's letters, the second cut short", write_over("kessavar/0.MSG", letter_then_a_cut_one()), {}, "",
+       {}, {"kessavar/0.MSG (removed)"}, {{" ", "a letter that arrived whole"}}},
       {"SPECIAL.DAT cut inside the first record", cut_to("kessavar/SPECIAL.DAT", 40), {{"c", "Press"}},
        "IS NOT IN", {}},
       // The screens: the main menu's art from a damaged library.
