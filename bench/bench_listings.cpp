@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <termios.h>
 #include <time.h>
 
 #include <algorithm>
@@ -144,6 +145,13 @@ bool bench_listing(const kes::test::TempDir& dir) {
   if (slave < 0) {
     std::perror("pseudo-terminal");
     return false;
+  }
+  // The door puts its line raw, as a BBS caller's line is: no output
+  // processing, no echo.
+  termios raw{};
+  if (tcgetattr(slave, &raw) == 0) {
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
   }
   std::vector<double> times;
   std::vector<double> cpu_times;

@@ -245,6 +245,27 @@ class Mailers {
     ADD_FAILURE() << "binkd of realm " << realm << " did not end its calls within a minute";
   }
 
+  // A call from `realm` dropped while a file is on its way to `receiver`:
+  // killed as soon as the receiver's binkd holds part of it in its
+  // temporary inbound. False when the session ended before that was seen.
+  bool call_cut_mid_transfer(int realm, int receiver) {
+    const std::string temp = league_.dir().file("realm" + std::to_string(receiver) + "/temp");
+    const pid_t pid = start({"-p", config(realm)});
+    bool cut = false;
+    for (int waited_us = 0; waited_us < 30'000'000 && !cut; waited_us += 200) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+      std::error_code error;
+      for (const auto& entry : std::filesystem::directory_iterator(temp, error)) {
+        if (entry.is_regular_file(error) && entry.file_size(error) > 0) cut = true;
+      }
+      if (!cut) ::usleep(200);
+    }
+    ::kill(pid, SIGKILL);
+    finish(pid);
+    return cut;
+  }
+
  private:
   std::string config(int realm) const { return league_.dir().file("realm" + std::to_string(realm) + "/binkd.cfg"); }
 
@@ -377,6 +398,29 @@ TEST_P(MaintainBinkd, ThreeRealmsExchangeThroughTheirMailers) {
   exchange(0);
   for (int realm = 1; realm <= 3; ++realm) EXPECT_EQ(day_of(league, realm), first_day + 1) << realm;
   EXPECT_EQ(received(league, 3).at({1, "WON"}), 1);
+}
+
+// A large bundle whose session drops while binkd is receiving it: the next
+// session brings it whole, and every record arrives once.
+TEST(MaintainBinkdCut, ASessionDroppedMidTransferLosesAndDoublesNothing) {
+  if (binkd_program().empty()) GTEST_SKIP() << "binkd is not installed";
+  TestLeague league;
+  Mailers mailers(league);
+  mailers.start_servers();
+  std::map<std::pair<int, std::string>, int> expected;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string text = "record " + std::to_string(i) + " of a long day's fighting, told in full";
+    league.post(2, test::league_message(2, 1, 3, i % test::kTestLeagueAccounts, text));
+    ++expected[{i % test::kTestLeagueAccounts, text}];
+  }
+  run_maintain(league, 2);
+  bool cut = false;
+  for (int attempt = 0; attempt < 10 && !cut; ++attempt) cut = mailers.call_cut_mid_transfer(2, 3);
+  ASSERT_TRUE(cut) << "no session was seen in the middle of the bundle";
+  run_maintain(league, 3);  // nothing whole has arrived yet, or the whole bundle
+  mailers.call_from(2);
+  run_maintain(league, 3);
+  EXPECT_EQ(received(league, 3), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Topologies, MaintainBinkd, ::testing::Values(false, true),
