@@ -37,9 +37,17 @@ void idle_sleep(Visit& visit, int milliseconds);
 // The background work between two looks at the keyboard. The plain key wait
 // runs node actions (not interactive) and the death check; tests hand in
 // their own to watch the rhythm.
+//
+// With `node_queue`, the file that other nodes write this node's actions to,
+// the wait sleeps until a key, a write to that file or the next minute of
+// the caller's time (spells wear off by it) and runs the work then; on a
+// network file system, whose writes from other machines go unnoticed, it
+// also looks at the queue on the rhythm the polling wait has. Without it
+// (or where the kit cannot wait so) the wait polls on its rhythm.
 struct KeyWaitWork {
   std::function<void()> node_actions;
   std::function<void()> death_check;
+  std::string node_queue = {};
 };
 int key_wait(Visit& visit, const KeyWaitWork& work);
 

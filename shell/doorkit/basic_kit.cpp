@@ -18,6 +18,9 @@ namespace {
 constexpr int kRows = VirtualScreen::kRows;
 constexpr int kCols = VirtualScreen::kCols;
 constexpr std::int64_t kMsPerMinute = 60'000;
+// How long a wait for a key or a change lasts once the line has gone (an
+// exit under way), so that whoever waits does not spin.
+constexpr int kLineGoneWaitMs = 55;
 constexpr int kDelete = 127;
 // Enough for any screen; a larger count is a mistake, not a drawing.
 constexpr int kLongestRepeat = kRows * kCols * 4;
@@ -496,10 +499,10 @@ bool BasicKit<I>::send_file(const std::string& path) {
 // ---------------------------------------------------------------- input
 
 template <class I>
-bool BasicKit<I>::pump_line(int timeout_ms) {
+bool BasicKit<I>::pump_line(int timeout_ms, bool changes) {
   if (line_dead_ || !line_open_) return false;
   std::string bytes;
-  switch (line_->read(bytes, timeout_ms)) {
+  switch (changes ? line_->read_or_change(bytes, timeout_ms) : line_->read(bytes, timeout_ms)) {
     case LineRead::Data:
       decoder_.feed(bytes, line_->now_ms());
       if (line_->reads_whole_keys()) decoder_.stop_waiting();
@@ -511,6 +514,9 @@ bool BasicKit<I>::pump_line(int timeout_ms) {
       return false;
     case LineRead::Signal:
       collect_signals();
+      return false;
+    case LineRead::Changed:
+      change_seen_ = true;
       return false;
   }
   return false;
@@ -1000,6 +1006,60 @@ void BasicKit<I>::sleep_ms(int ms) {
     break_unslept_ = false;
   }
   check_time();
+}
+
+template <class I>
+FileWatch BasicKit<I>::watch_file(const std::string& path) {
+  ensure_started();
+  return line_->watch_file(path);
+}
+
+template <class I>
+KeyOrChange BasicKit<I>::wait_key_or_change(int timeout_ms) {
+  ensure_started();
+  check_line();
+  flush();
+  if (ended_) line_->end_process(kExitCarrierLost, true);
+  const std::uint64_t start = line_->now_ms();
+  for (;;) {
+    int key = decoder_.next(line_->now_ms());
+    if (key != kKeyNone) return {key, false};
+    if (line_dead_) {
+      // Keys that came before the line went are still the caller's.
+      decoder_.stop_waiting();
+      key = decoder_.next(line_->now_ms());
+      if (key != kKeyNone) return {key, false};
+      check_line();
+      // Only while an exit is under way: no busy loop for the waiter.
+      line_->sleep_ms(timeout_ms < 0 ? kLineGoneWaitMs : std::min(timeout_ms, kLineGoneWaitMs));
+      return {};
+    }
+    check_time();
+    if (std::exchange(change_seen_, false)) return {kKeyNone, true};
+    const std::uint64_t waited = line_->now_ms() - start;
+    if (timeout_ms >= 0 && waited >= static_cast<std::uint64_t>(timeout_ms)) return {};
+    int timeout = timeout_ms < 0 ? -1 : timeout_ms - static_cast<int>(waited);
+    const int to_deadline = ms_until_deadline();
+    if (to_deadline >= 0) timeout = timeout < 0 ? to_deadline : std::min(timeout, to_deadline);
+    if (decoder_.waiting()) {
+      const std::uint64_t now = line_->now_ms();
+      const std::uint64_t ends = decoder_.wait_ends_ms();
+      const int wait_left = ends > now ? static_cast<int>(std::min<std::uint64_t>(ends - now, INT_MAX)) : 0;
+      timeout = timeout < 0 ? wait_left : std::min(timeout, wait_left);
+    }
+    pump_line(timeout, true);
+  }
+}
+
+template <class I>
+int BasicKit<I>::ms_until_minutes_left_change() {
+  if (!started_ || exiting_ || !timed_) return -1;
+  update_minutes_left();
+  const std::int64_t remaining = deadline_ms_ - static_cast<std::int64_t>(line_->now_ms());
+  if (remaining <= 0) return 0;
+  // The minutes left are the remaining time rounded up: they go down when
+  // the remaining time reaches the next whole minute below it.
+  return static_cast<int>((remaining - 1) % kMsPerMinute + 1);
 }
 
 template <class I>

@@ -73,6 +73,9 @@ class BasicKit : public Interface {
   bool run_command(const std::string& command_line) override;
   std::uint64_t now_ms() override;
   void sleep_ms(int ms) override;
+  FileWatch watch_file(const std::string& path) override;
+  KeyOrChange wait_key_or_change(int timeout_ms) override;
+  int ms_until_minutes_left_change() override;
   bool take_break() override;
   void exit(int errorlevel, bool hang_up) override;
 
@@ -110,7 +113,9 @@ class BasicKit : public Interface {
 
   // Input.
   int next_key(bool wait);
-  bool pump_line(int timeout_ms);
+  // Reads what the line has within timeout_ms; with `changes` a change of
+  // a watched file also ends the read (and is noted in change_seen_).
+  bool pump_line(int timeout_ms, bool changes = false);
   int ms_until_deadline();
 
   void draw_frame(int left, int top, int right, int bottom, Attr border, Attr inside);
@@ -146,6 +151,7 @@ class BasicKit : public Interface {
   bool ended_ = false;
   bool break_pending_ = false;
   bool break_unslept_ = false;
+  bool change_seen_ = false;
   KitError error_ = KitError::None;
   bool timed_ = false;  // the caller's minutes are counted down
   std::int64_t deadline_ms_ = 0;

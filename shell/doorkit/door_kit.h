@@ -84,6 +84,21 @@ struct EditFieldOptions {
   bool escape_cancels = false;
 };
 
+// How a write by another process to a watched file reaches a waiting door.
+enum class FileWatch {
+  Unsupported,  // the line waits only for keys: the program looks on a rhythm of its own
+  Events,       // a write (created, written and closed, renamed there) ends the wait at once
+  Looked,       // a network file system, whose notices miss other machines' writes: the
+                // waits end for keys only, and the program looks at the file on its rhythm
+};
+
+// What ended wait_key_or_change: a key, a change of a watched file, or
+// neither (the time given ran out).
+struct KeyOrChange {
+  int key = kKeyNone;
+  bool changed = false;
+};
+
 // Why the line went quiet, if it did.
 enum class KitError { None, NoCarrier, CarrierLost, TimeUp };
 
@@ -182,6 +197,21 @@ class DoorKit {
   // a scripted clock in tests.
   virtual std::uint64_t now_ms() = 0;
   virtual void sleep_ms(int ms) = 0;
+  // Asks that a write by another process to the file at `path` end
+  // wait_key_or_change; says how such writes will be seen.
+  virtual FileWatch watch_file(const std::string& path) {
+    (void)path;
+    return FileWatch::Unsupported;
+  }
+  // Waits up to timeout_ms (negative: no limit) for a key or a change of a
+  // watched file, ending the door on time-up or carrier loss as get_key does.
+  virtual KeyOrChange wait_key_or_change(int timeout_ms) {
+    (void)timeout_ms;
+    return {get_key(false), false};
+  }
+  // Milliseconds until the caller's minutes left next go down by one;
+  // negative when they are not counted down.
+  virtual int ms_until_minutes_left_change() { return -1; }
   // True once after the sysop or caller pressed Ctrl-Break (SIGINT/SIGQUIT).
   virtual bool take_break() = 0;
   // Ends the door: runs the before-exit callback once, restores the terminal

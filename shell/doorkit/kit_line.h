@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/doorkit/door_kit.h"
+
 namespace kes {
 
 enum class LineRead {
@@ -14,6 +16,7 @@ enum class LineRead {
   Timeout,  // nothing came in time
   Closed,   // end of input or a read error: the caller is gone
   Signal,   // a signal arrived; see take_signals()
+  Changed,  // a watched file changed (read_or_change only)
 };
 
 enum class LineWrite {
@@ -52,6 +55,14 @@ class KitLine {
   // write), or the line takes nothing until give_up_at_ms (on now_ms()'s
   // clock; negative: no such limit).
   virtual LineWrite write(std::string_view bytes, std::int64_t give_up_at_ms) = 0;
+  // Asks that read_or_change also end when another process writes the file
+  // at `path`; says how such writes will be seen.
+  virtual FileWatch watch_file(const std::string& path) {
+    (void)path;
+    return FileWatch::Unsupported;
+  }
+  // read(), also ending with Changed when a watched file changed.
+  virtual LineRead read_or_change(std::string& into, int timeout_ms) { return read(into, timeout_ms); }
   // True when every read ends on a whole key (a test's script), so that a
   // lone Escape needs no wait.
   virtual bool reads_whole_keys() const { return false; }

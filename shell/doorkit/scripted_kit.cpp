@@ -118,6 +118,23 @@ class ScriptedLine final : public KitLine {
     output.append(bytes);
     return LineWrite::Done;
   }
+  FileWatch watch_file(const std::string&) override { return watch; }
+
+  LineRead read_or_change(std::string& into, int timeout_ms) override {
+    if (watch != FileWatch::Events || changes.empty()) return read(into, timeout_ms);
+    const std::uint64_t change_at = changes.front();
+    if (change_at > clock) {
+      // A key that comes first (an untimed one comes at once to a waiting
+      // read) is read first; so is the end of a shorter wait.
+      const bool key_first = !script.empty() && (script.front().at_ms ? *script.front().at_ms < change_at : timeout_ms != 0);
+      const bool too_far = timeout_ms == 0 || (timeout_ms > 0 && change_at > clock + static_cast<std::uint64_t>(timeout_ms));
+      if (key_first || too_far) return read(into, timeout_ms);
+      clock = change_at;
+    }
+    changes.pop_front();
+    return LineRead::Changed;
+  }
+
   bool reads_whole_keys() const override { return true; }
   void input_cleared() override {
     polled_empty_ = false;
@@ -149,6 +166,8 @@ class ScriptedLine final : public KitLine {
   std::vector<std::string> log_lines;
   std::vector<std::string> commands;
   bool command_succeeds = true;
+  FileWatch watch = FileWatch::Unsupported;
+  std::deque<std::uint64_t> changes;
 
  private:
   LineRead read_from_empty_script(int timeout_ms) {
@@ -208,6 +227,8 @@ class ScriptedKitImpl final : public BasicKit<ScriptedKit> {
   }
   void drop_line_after(std::size_t bytes) override { script_line().drop_after = bytes; }
   int before_exit_runs() const override { return exit_callbacks_run(); }
+  void set_file_watch(FileWatch watch) override { script_line().watch = watch; }
+  void file_changed_at(std::uint64_t at_ms) override { script_line().changes.push_back(at_ms); }
 
  private:
   ScriptedLine& script_line() { return static_cast<ScriptedLine&>(line()); }

@@ -59,6 +59,11 @@ class ScriptedKit : public DoorKit {
   // would pass them fails, as on a line that hung up during output.
   virtual void drop_line_after(std::size_t bytes) = 0;
   virtual int before_exit_runs() const = 0;
+  // What watch_file answers (Unsupported unless set: the menus then wait on
+  // their polling rhythm), and writes of another node to a watched file:
+  // with Events a waiting read ends at `at_ms` with the change.
+  virtual void set_file_watch(FileWatch watch) = 0;
+  virtual void file_changed_at(std::uint64_t at_ms) = 0;
 };
 
 }  // namespace kes

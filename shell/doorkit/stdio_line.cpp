@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/statfs.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -14,7 +16,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 namespace kes {
 namespace {
@@ -28,6 +32,9 @@ constexpr int kWriteTickMs = 100;
 // How often the wait for an outside command looks at its child.
 constexpr int kCommandPollMs = 100;
 constexpr std::size_t kReadChunk = 512;
+// Changes that matter to a waiting door: the file made, written and closed,
+// or renamed into place; and the directory itself going away.
+constexpr std::uint32_t kWatchedChanges = IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 volatile sig_atomic_t g_hangup = 0;
 volatile sig_atomic_t g_terminate = 0;
@@ -145,6 +152,7 @@ class StdioLine final : public KitLine {
     for (int fd : wake_) {
       if (fd >= 0) ::close(fd);
     }
+    if (inotify_fd_ >= 0) ::close(inotify_fd_);
   }
 
   void open() override {
@@ -161,27 +169,34 @@ class StdioLine final : public KitLine {
 
   void close() override { restore_terminal_now(); }
 
-  LineRead read(std::string& into, int timeout_ms) override {
-    std::array<pollfd, 2> fds{{{in_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}}};
-    const int ready = poll(fds.data(), wake_[0] >= 0 ? 2 : 1, timeout_ms < 0 ? -1 : timeout_ms);
-    if (ready < 0) return errno == EINTR ? LineRead::Signal : LineRead::Closed;
-    if (ready == 0) return LineRead::Timeout;
-    if (wake_[0] >= 0 && fds[1].revents) {
-      drain_wake();
-      return LineRead::Signal;
+  LineRead read(std::string& into, int timeout_ms) override { return wait_and_read(into, timeout_ms, false); }
+
+  FileWatch watch_file(const std::string& path) override {
+    if (const char* how = std::getenv("KESSAVAR_KEY_WAIT")) {
+      // Only for measuring and testing the other ways of waiting.
+      if (std::strcmp(how, "ticks") == 0) return FileWatch::Unsupported;
+      if (std::strcmp(how, "look") == 0) return FileWatch::Looked;
     }
-    if (fds[0].revents & POLLNVAL) return LineRead::Closed;
-    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return LineRead::Timeout;
-    char buffer[kReadChunk];
-    const ssize_t got = ::read(in_fd_, buffer, sizeof buffer);
-    if (got > 0) {
-      into.append(buffer, static_cast<std::size_t>(got));
-      return LineRead::Data;
+    if (path == watched_path_) return watch_;
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    watched_path_ = path;
+    watched_name_ = slash == std::string::npos ? path : path.substr(slash + 1);
+    watch_ = FileWatch::Looked;  // whatever cannot be watched is looked at
+    struct statfs where {};
+    if (statfs(directory.c_str(), &where) != 0 || network_file_system(static_cast<unsigned long>(where.f_type))) {
+      return watch_;
     }
-    if (got == 0) return LineRead::Closed;
-    if (errno == EINTR) return LineRead::Signal;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return LineRead::Timeout;
-    return LineRead::Closed;
+    if (inotify_fd_ < 0) inotify_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify_fd_ < 0) return watch_;
+    if (watch_descriptor_ >= 0) inotify_rm_watch(inotify_fd_, watch_descriptor_);
+    watch_descriptor_ = inotify_add_watch(inotify_fd_, directory.c_str(), kWatchedChanges);
+    if (watch_descriptor_ >= 0) watch_ = FileWatch::Events;
+    return watch_;
+  }
+
+  LineRead read_or_change(std::string& into, int timeout_ms) override {
+    return wait_and_read(into, timeout_ms, watch_ == FileWatch::Events && watch_descriptor_ >= 0);
   }
 
   LineWrite write(std::string_view bytes, std::int64_t give_up_at_ms) override {
@@ -307,6 +322,59 @@ class StdioLine final : public KitLine {
   }
 
  private:
+  LineRead wait_and_read(std::string& into, int timeout_ms, bool changes) {
+    std::array<pollfd, 3> fds{{{in_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}, {changes ? inotify_fd_ : -1, POLLIN, 0}}};
+    const int ready = poll(fds.data(), changes ? 3 : wake_[0] >= 0 ? 2 : 1, timeout_ms < 0 ? -1 : timeout_ms);
+    if (ready < 0) return errno == EINTR ? LineRead::Signal : LineRead::Closed;
+    if (ready == 0) return LineRead::Timeout;
+    if (wake_[0] >= 0 && fds[1].revents) {
+      drain_wake();
+      return LineRead::Signal;
+    }
+    if (fds[0].revents & POLLNVAL) return LineRead::Closed;
+    // A key goes before a change that came with it.
+    if (changes && !(fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && fds[2].revents) return take_changes();
+    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return LineRead::Timeout;
+    char buffer[kReadChunk];
+    const ssize_t got = ::read(in_fd_, buffer, sizeof buffer);
+    if (got > 0) {
+      into.append(buffer, static_cast<std::size_t>(got));
+      return LineRead::Data;
+    }
+    if (got == 0) return LineRead::Closed;
+    if (errno == EINTR) return LineRead::Signal;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return LineRead::Timeout;
+    return LineRead::Closed;
+  }
+
+  // Changed when a notice names the watched file (or notices were lost, or
+  // the directory went away); any other notice is no reason to wake.
+  LineRead take_changes() {
+    alignas(inotify_event) char buffer[4096];
+    bool changed = false;
+    for (;;) {
+      const ssize_t got = ::read(inotify_fd_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+        inotify_event event;
+        std::memcpy(&event, buffer + at, sizeof event);
+        const char* name = buffer + at + sizeof event;
+        at += static_cast<ssize_t>(sizeof event + event.len);
+        if (event.mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+          changed = true;
+          if (event.mask & IN_IGNORED) {
+            // The directory is gone: the next watch_file sets it up again.
+            watch_descriptor_ = -1;
+            watched_path_.clear();
+          }
+        } else if (event.len > 0 && watched_name_ == name) {
+          changed = true;
+        }
+      }
+    }
+    return changed ? LineRead::Changed : LineRead::Timeout;
+  }
+
   void enter_raw() {
     if (g_tty_fd >= 0 && tcsetattr(g_tty_fd, TCSADRAIN, &raw_) == 0) g_tty_raw = 1;
   }
@@ -345,10 +413,38 @@ class StdioLine final : public KitLine {
   int in_fd_;
   int out_fd_;
   std::array<int, 2> wake_{-1, -1};
+  int inotify_fd_ = -1;
+  int watch_descriptor_ = -1;
+  FileWatch watch_ = FileWatch::Looked;
+  std::string watched_path_;
+  std::string watched_name_;
   termios raw_{};
 };
 
 }  // namespace
+
+bool network_file_system(unsigned long type) {
+  switch (type) {
+    case 0x6969:      // NFS
+    case 0x517B:      // SMB (smbfs)
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2 (ksmbd clients)
+    case 0x65735546:  // FUSE (sshfs, glusterfs, s3fs, ...)
+    case 0x73757245:  // Coda
+    case 0x5346414F:  // AFS (OpenAFS)
+    case 0x6B414653:  // AFS (kAFS)
+    case 0x01021997:  // 9P (v9fs)
+    case 0x00C36400:  // Ceph
+    case 0x0BD00BD0:  // Lustre
+    case 0x7461636F:  // OCFS2
+    case 0x01161970:  // GFS2
+    case 0x564C:      // NCP (NetWare)
+    case 0x13661366:  // OrangeFS
+      return true;
+    default:
+      return false;
+  }
+}
 
 std::unique_ptr<KitLine> make_stdio_line(int in_fd, int out_fd) {
   return std::make_unique<StdioLine>(in_fd, out_fd);

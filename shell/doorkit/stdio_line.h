@@ -13,4 +13,9 @@ namespace kes {
 
 std::unique_ptr<KitLine> make_stdio_line(int in_fd = 0, int out_fd = 1);
 
+// True for the file systems (by statfs type) shared between machines, where
+// change notices never see another machine's writes: NFS, SMB/CIFS, FUSE,
+// AFS, Coda, 9P, Ceph, Lustre, OCFS2, GFS2, NCP, OrangeFS.
+bool network_file_system(unsigned long type);
+
 }  // namespace kes

@@ -50,7 +50,8 @@ bool sleeping(pid_t pid) {
 }
 
 // The program waits for a key in poll(): on the caller's line and its wake-up
-// pipe while a prompt waits, or on the pipe alone in the menus' idle sleep.
+// pipe while a prompt waits (and the node queue's change notices in the
+// menus' key wait), or on the pipe alone in a polling idle sleep.
 // A process asleep anywhere else (writing a screen the test has not read
 // yet, waiting for a lock) is not listening, and a key typed then may go to
 // the wrong question or be thrown away by the next menu. Where the kernel
@@ -66,7 +67,7 @@ bool waiting_in_poll(pid_t pid) {
   if (!(syscall >> fds_at >> count)) return false;
   const unsigned long nfds = std::stoul(count, nullptr, 16);
   if (nfds == 1) return true;
-  if (nfds != 2) return false;
+  if (nfds != 2 && nfds != 3) return false;  // the line, its wake pipe (and change notices)
   pollfd first{};
   const int mem = ::open((proc + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
   if (mem < 0) return sleeping(pid);
