@@ -2,15 +2,17 @@
 //
 // A door is started on a pseudo-terminal, as a BBS starts it for a caller;
 // once it waits at its menu key wait, the processor time it uses during the
-// next 30 seconds of wall time is read from /proc and printed against the
-// target (under 0.3 s). Two doors are measured: a visit of the real program
-// on a throw-away realm, waiting at its main menu with POLLTIME 50, and this
+// next 30 seconds of wall time is read from /proc. Each scene runs twice in
+// the same run: the polling wait of before (KESSAVAR_KEY_WAIT=ticks, a wake
+// every clock tick) and the wait that sleeps until a key, a node action or
+// the next minute. Scenes: a visit of the real program on a throw-away realm,
+// waiting at its main menu with POLLTIME 50 (target: at most 0.01 s); this
 // program itself in its key-wait role (the real door kit on the terminal,
-// POLLTIME 50, one menu key wait), which shows the key wait's own share.
-// Then sixteen visits of the program idle at once, each on its own node of
-// the same realm, their processor times added up.
+// POLLTIME 50, one menu key wait), which shows the key wait's own share; and
+// sixteen visits idle at once, each on its own node of the same realm, their
+// processor times added up (target: at most 0.2 s in all).
 //
-//   bench_menu_idle_cpu [seconds]
+//   bench_menu_idle_cpu [seconds]     (default 30; figures are per 30 s)
 #include <time.h>
 #include <unistd.h>
 
@@ -38,7 +40,8 @@ namespace {
 constexpr const char* kKeyWaitRole = "--key-wait-door";
 constexpr const char* kReadyText = "Waiting at the menu";
 constexpr int kPollTimeMs = 50;
-constexpr double kTargetSeconds = 0.3;
+constexpr double kTargetSeconds = 0.01;      // one visit, per 30 s
+constexpr double kManyTargetSeconds = 0.2;   // sixteen visits, in all, per 30 s
 constexpr int kDefaultIdleSeconds = 30;
 constexpr int kManyVisits = 16;
 
@@ -55,6 +58,8 @@ int run_key_wait_door() {
   kit->start();
   Visit visit(*kit);
   visit.settings.poll_time = kPollTimeMs;
+  visit.paths.program_dir = "./";  // its queue: ACTION.1 here, never written
+  visit.paths.node = "1";
   kit->print(kReadyText);
   key_wait(visit);
   kit->exit(0, false);
@@ -108,11 +113,21 @@ std::vector<IdleScene> scenes(const test::RealmFixture& realm) {
   return {visit, key_wait_door};
 }
 
-bool measure(const IdleScene& scene, int seconds) {
-  test::PtySession door(scene.launch);
+// The two ways of waiting, measured one after the other in the same run.
+struct Way {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> env;
+};
+const Way kWays[] = {{"polling (before)", {{"KESSAVAR_KEY_WAIT", "ticks"}}}, {"waiting on events", {}}};
+
+// Processor seconds per 30 s of wall time; nothing when it failed.
+std::optional<double> measure(const IdleScene& scene, const Way& way, int seconds) {
+  test::LaunchOptions launch = scene.launch;
+  launch.env = way.env;
+  test::PtySession door(launch);
   if (!door.started() || !door.wait_for(scene.ready_text, std::chrono::seconds(30))) {
-    std::printf("%s: the door did not reach its menu\n", scene.what.c_str());
-    return false;
+    std::printf("%s, %s: the door did not reach its menu\n", scene.what.c_str(), way.name);
+    return std::nullopt;
   }
   const std::optional<double> before = cpu_seconds(door.pid());
   const auto wall_start = std::chrono::steady_clock::now();
@@ -122,14 +137,32 @@ bool measure(const IdleScene& scene, int seconds) {
   door.type(scene.leave_keys);
   door.wait_exit();
   if (!before || !after) {
-    std::printf("%s: no processor times in /proc\n", scene.what.c_str());
-    return false;
+    std::printf("%s, %s: no processor times in /proc\n", scene.what.c_str(), way.name);
+    return std::nullopt;
   }
-  const double used = *after - *before;
-  const bool met = used * 30.0 / wall < kTargetSeconds;
-  std::printf("%s: %.3f s of CPU in %.1f s idle (target under %.1f s for 30 s) %s\n", scene.what.c_str(),
-              used, wall, kTargetSeconds, met ? "OK" : "OVER");
-  return met;
+  return (*after - *before) * 30.0 / wall;
+}
+
+void print_row(const std::string& what, const std::optional<double>& old_way, const std::optional<double>& new_way,
+               std::optional<double> target, bool& all_met) {
+  const auto figure = [](const std::optional<double>& seconds) {
+    char text[32];
+    if (seconds) {
+      std::snprintf(text, sizeof text, "%9.4f s", *seconds);
+    } else {
+      std::snprintf(text, sizeof text, "%11s", "failed");
+    }
+    return std::string(text);
+  };
+  std::string verdict;
+  if (target) {
+    const bool met = new_way && *new_way <= *target;
+    all_met = all_met && met;
+    char text[48];
+    std::snprintf(text, sizeof text, "  (target at most %.2f s) %s", *target, met ? "OK" : "OVER");
+    verdict = text;
+  }
+  std::printf("%-58s %s  %s%s\n", what.c_str(), figure(old_way).c_str(), figure(new_way).c_str(), verdict.c_str());
 }
 
 test::LaunchOptions visit_on_node(const test::RealmFixture& realm, int node) {
@@ -140,18 +173,23 @@ test::LaunchOptions visit_on_node(const test::RealmFixture& realm, int node) {
   return launch;
 }
 
-// Callers on nodes 1 to 16 (accounts 0 to 15), all at their main menus.
-void measure_many_visits(const test::RealmFixture& realm, int seconds) {
+// Callers on nodes 1 to 16 (accounts 0 to 15), all at their main menus:
+// processor seconds of them all per 30 s of wall time.
+std::optional<double> measure_many_visits(const test::RealmFixture& realm, const Way& way, int seconds) {
   std::vector<std::unique_ptr<test::PtySession>> doors;
   for (int node = 1; node <= kManyVisits; ++node) {
-    doors.push_back(std::make_unique<test::PtySession>(visit_on_node(realm, node)));
+    test::LaunchOptions launch = visit_on_node(realm, node);
+    launch.env = way.env;
+    doors.push_back(std::make_unique<test::PtySession>(launch));
   }
   for (auto& door : doors) {
     if (!door->started() || !door->wait_for("ourney back", std::chrono::seconds(60))) {
-      std::printf("%d visits at once: a door did not reach its menu\n", kManyVisits);
-      return;
+      std::printf("%d visits at once, %s: a door did not reach its menu\n", kManyVisits, way.name);
+      return std::nullopt;
     }
   }
+  // Their arrivals have been shown and put away by the time all are idle.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
   const auto total_cpu = [&doors]() -> std::optional<double> {
     double sum = 0;
     for (auto& door : doors) {
@@ -169,13 +207,10 @@ void measure_many_visits(const test::RealmFixture& realm, int seconds) {
   for (auto& door : doors) door->type("j");
   for (auto& door : doors) door->wait_exit();
   if (!before || !after) {
-    std::printf("%d visits at once: no processor times in /proc\n", kManyVisits);
-    return;
+    std::printf("%d visits at once, %s: no processor times in /proc\n", kManyVisits, way.name);
+    return std::nullopt;
   }
-  const double used = *after - *before;
-  std::printf("%d visits of the program idle at once at their main menus, POLLTIME 50: %.3f s of CPU in all in "
-              "%.1f s idle (%.3f s for 30 s)\n",
-              kManyVisits, used, wall, used * 30.0 / wall);
+  return (*after - *before) * 30.0 / wall;
 }
 
 }  // namespace
@@ -187,8 +222,16 @@ int main(int argc, char** argv) {
   kes::test::RealmFixture realm;
   realm.make_ready_realm("1");
   realm.write_config("POLLTIME 50\n");
+  std::printf("Processor time of idle nodes per 30 s (measured over %d s each)\n", seconds);
+  std::printf("%-58s %11s  %11s\n", "", "polling", "waiting");
   bool all_met = true;
-  for (const kes::IdleScene& scene : kes::scenes(realm)) all_met = kes::measure(scene, seconds) && all_met;
+  const std::vector<kes::IdleScene> scenes = kes::scenes(realm);
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    const std::optional<double> old_way = kes::measure(scenes[i], kes::kWays[0], seconds);
+    const std::optional<double> new_way = kes::measure(scenes[i], kes::kWays[1], seconds);
+    kes::print_row(scenes[i].what, old_way, new_way,
+                   i == 0 ? std::optional<double>(kes::kTargetSeconds) : std::nullopt, all_met);
+  }
   std::vector<kes::test::HostWarrior> warriors(kes::kManyVisits);
   for (int account = 0; account < kes::kManyVisits; ++account) {
     warriors[static_cast<std::size_t>(account)].name = "Idle Caller " + std::to_string(account + 1);
@@ -196,6 +239,9 @@ int main(int argc, char** argv) {
     realm.write_node_file(std::to_string(account + 1));
   }
   realm.write_players(warriors);
-  kes::measure_many_visits(realm, seconds);
+  const std::optional<double> old_many = kes::measure_many_visits(realm, kes::kWays[0], seconds);
+  const std::optional<double> new_many = kes::measure_many_visits(realm, kes::kWays[1], seconds);
+  kes::print_row(std::to_string(kes::kManyVisits) + " visits idle at once at their main menus, in all", old_many,
+                 new_many, kes::kManyTargetSeconds, all_met);
   return all_met ? 0 : 1;
 }
