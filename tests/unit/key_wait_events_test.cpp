@@ -27,8 +27,19 @@ struct WaitCounts {
   int death_checks = 0;
 };
 
-KeyWaitWork counted_work(WaitCounts& counts) {
-  return KeyWaitWork{[&] { ++counts.node_actions; }, [&] { ++counts.death_checks; }, "ACTION.1"};
+KeyWaitWork counted_work(WaitCounts& counts, bool with_queue = true) {
+  return KeyWaitWork{[&] { ++counts.node_actions; }, [&] { ++counts.death_checks; },
+                     with_queue ? "ACTION.1" : ""};
+}
+
+// A scripted caller with `minutes` left whose line watches files as `watch`
+// says, its clock at 0.
+std::unique_ptr<ScriptedKit> watching_kit(FileWatch watch, int minutes = 60) {
+  auto kit = make_scripted_kit(Graphics::Ansi);
+  kit->caller().minutes_left = minutes;
+  kit->set_file_watch(watch);
+  kit->set_clock_ms(0);
+  return kit;
 }
 
 TEST(KeyWaitOnEvents, WakesForKeysWritesAndMinutes) {
@@ -40,59 +51,42 @@ TEST(KeyWaitOnEvents, WakesForKeysWritesAndMinutes) {
     std::vector<std::uint64_t> writes;
     std::uint64_t key_at;
     int node_actions, death_checks;
+    std::uint64_t end_ms;
+    bool with_queue = true;
   };
   const Row rows[] = {
-      {"a key is taken when it comes", FileWatch::Events, 50, Multitasker::None, {}, 300, 1, 2},
-      {"each write to the queue is taken when it comes", FileWatch::Events, 50, Multitasker::None, {120, 250}, 300, 3, 4},
+      {"a key is taken when it comes", FileWatch::Events, 50, Multitasker::None, {}, 300, 1, 2, 300},
+      {"each write to the queue is taken when it comes", FileWatch::Events, 50, Multitasker::None, {120, 250}, 300, 3, 4, 300},
       // Passes of 55 ms: looks at 0, 165 and 330.
-      {"network file system: every third pass", FileWatch::Looked, 50, Multitasker::None, {}, 400, 3, 4},
-      {"network file system: a write waits for the look", FileWatch::Looked, 50, Multitasker::None, {100}, 200, 2, 3},
-      {"network file system, WIN: passes twice as long", FileWatch::Looked, 50, Multitasker::Windows, {}, 400, 2, 3},
-      {"network file system, longer polls", FileWatch::Looked, 1000, Multitasker::Os2, {}, 3500, 2, 3},
-      {"POLLTIME 0 waits for the key alone", FileWatch::Events, 0, Multitasker::None, {100}, 300, 1, 1},
+      {"network file system: every third pass", FileWatch::Looked, 50, Multitasker::None, {}, 400, 3, 4, 400},
+      {"network file system: a write waits for the look", FileWatch::Looked, 50, Multitasker::None, {100}, 200, 2, 3, 200},
+      {"network file system, WIN: passes twice as long", FileWatch::Looked, 50, Multitasker::Windows, {}, 400, 2, 3, 400},
+      {"network file system, longer polls", FileWatch::Looked, 1000, Multitasker::Os2, {}, 3500, 2, 3, 3500},
+      {"POLLTIME 0 waits for the key alone", FileWatch::Events, 0, Multitasker::None, {100}, 300, 1, 1, 300},
       // The caller's minutes go down at 60 and 120 s.
-      {"every minute of the caller's time", FileWatch::Events, 50, Multitasker::None, {}, 150'000, 1, 4},
+      {"every minute of the caller's time", FileWatch::Events, 50, Multitasker::None, {}, 150'000, 1, 4, 150'000},
+      // As the polling wait: the key taken in the pass that ends at 385.
+      {"without a queue file the wait polls", FileWatch::Events, 50, Multitasker::None, {}, 300, 3, 7, 385, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    auto kit = make_scripted_kit(Graphics::Ansi);
+    auto kit = watching_kit(row.watch);
     Visit visit(*kit);
     visit.settings.poll_time = row.poll_time;
     visit.settings.multitasker = row.multitasker;
-    kit->set_file_watch(row.watch);
-    kit->set_clock_ms(0);
     for (std::uint64_t at : row.writes) kit->file_changed_at(at);
     kit->type_at(row.key_at, "q");
     WaitCounts counts;
-    EXPECT_EQ(key_wait(visit, counted_work(counts)), 'Q');
+    EXPECT_EQ(key_wait(visit, counted_work(counts, row.with_queue)), 'Q');
     EXPECT_EQ(counts.node_actions, row.node_actions);
     EXPECT_EQ(counts.death_checks, row.death_checks);
-    EXPECT_EQ(kit->now_ms(), row.key_at);
+    EXPECT_EQ(kit->now_ms(), row.end_ms);
   }
 }
 
-TEST(KeyWaitOnEvents, WithoutAQueueFileItPolls) {
-  auto kit = make_scripted_kit(Graphics::Ansi);
-  Visit visit(*kit);
-  visit.settings.poll_time = 50;
-  kit->set_file_watch(FileWatch::Events);
-  kit->set_clock_ms(0);
-  kit->type_at(300, "q");
-  WaitCounts counts;
-  KeyWaitWork work = counted_work(counts);
-  work.node_queue.clear();
-  EXPECT_EQ(key_wait(visit, work), 'Q');
-  EXPECT_EQ(counts.node_actions, 3);
-  EXPECT_EQ(counts.death_checks, 7);
-  EXPECT_EQ(kit->now_ms(), 385u);
-}
-
 TEST(KeyWaitOnEvents, ASpellWearsOffOnTheMinute) {
-  auto kit = make_scripted_kit(Graphics::Ansi);
+  auto kit = watching_kit(FileWatch::Events, 10);
   Visit visit(*kit);
-  kit->caller().minutes_left = 10;
-  kit->set_file_watch(FileWatch::Events);
-  kit->set_clock_ms(0);
   visit.warrior_loaded = true;
   visit.player.hit_points = 20;
   visit.player.max_hit_points = 20;
@@ -116,11 +110,8 @@ TEST(KeyWaitOnEvents, ASpellWearsOffOnTheMinute) {
 }
 
 TEST(KeyWaitOnEvents, TimeUpEndsTheVisitOnTime) {
-  auto kit = make_scripted_kit(Graphics::Ansi);
+  auto kit = watching_kit(FileWatch::Events, 1);
   Visit visit(*kit);
-  kit->caller().minutes_left = 1;
-  kit->set_file_watch(FileWatch::Events);
-  kit->set_clock_ms(0);
   kit->type_at(100'000, "q");
   WaitCounts counts;
   try {
