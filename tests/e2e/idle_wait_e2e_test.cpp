@@ -32,8 +32,20 @@ constexpr std::string_view kTelegram = "Night Owl : are you still there?";
 // However busy the machine, a telegram or a key is seen well within this.
 constexpr milliseconds kGenerousBound{3000};
 
-enum class Way { Polling, Waiting };
-const char* way_name(Way way) { return way == Way::Polling ? "polling (before)" : "waiting on events"; }
+// Looking: the waiting way of a program directory on a network file system,
+// which looks at the queue on the polling rhythm.
+enum class Way { Polling, Waiting, Looking };
+const char* way_name(Way way) {
+  switch (way) {
+    case Way::Polling:
+      return "polling (before)";
+    case Way::Waiting:
+      return "waiting on events";
+    case Way::Looking:
+      return "network file sys.";
+  }
+  return "";
+}
 
 LaunchOptions visit_on_node_1(const RealmFixture& realm, Way way) {
   LaunchOptions launch;
@@ -41,6 +53,7 @@ LaunchOptions visit_on_node_1(const RealmFixture& realm, Way way) {
   launch.args = {"1", realm.host_dir()};
   launch.working_dir = realm.root();
   if (way == Way::Polling) launch.env = {{"KESSAVAR_KEY_WAIT", "ticks"}};
+  if (way == Way::Looking) launch.env = {{"KESSAVAR_KEY_WAIT", "look"}};
   return launch;
 }
 
@@ -84,13 +97,14 @@ testing::AssertionResult put_away(PtySession& door) {
 }
 
 // A telegram sent while the caller sits at the main menu: POLLTIME 0 shows it
-// only after his next key (its meaning); the others while he waits.
+// only after his next key (its meaning); the others while he waits, on a
+// network file system as late as the polling wait did.
 TEST(IdleWait, TelegramsShowAsSoonAsBefore) {
   constexpr int kSamples = 3;
   const int poll_times[] = {0, 50, 500};
   std::printf("\n  POLLTIME  key wait            telegram shown after (ms, %d sends)\n", kSamples);
   for (const int poll_time : poll_times) {
-    for (const Way way : {Way::Polling, Way::Waiting}) {
+    for (const Way way : {Way::Polling, Way::Waiting, Way::Looking}) {
       SCOPED_TRACE(std::string(way_name(way)) + ", POLLTIME " + std::to_string(poll_time));
       RealmFixture realm;
       realm.make_ready_realm("1");
@@ -113,7 +127,7 @@ TEST(IdleWait, TelegramsShowAsSoonAsBefore) {
         ASSERT_TRUE(door.wait_until(telegram_shown, "the telegram"));
         const double took = ms_since(sent);
         figures += format_ms(took);
-        if (way == Way::Waiting && poll_time != 0) {
+        if (way != Way::Polling && poll_time != 0) {
           EXPECT_LT(took, kGenerousBound.count());
         }
         ASSERT_TRUE(put_away(door));
