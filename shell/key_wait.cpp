@@ -60,6 +60,9 @@ int event_key_wait(Visit& visit, const KeyWaitWork& work, FileWatch watch) {
       timeout = timeout < 0 ? to_look : std::min(timeout, to_look);
     }
     const KeyOrChange end = kit.wait_key_or_change(timeout);
+    // A Ctrl-Break during the wait is spent on it, as the polling wait's
+    // idle sleep spent it: no later sleep ends early for it.
+    kit.take_break();
     if (end.key != kKeyNone) {
       work.death_check();
       return end.key;
