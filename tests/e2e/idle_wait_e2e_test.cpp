@@ -169,9 +169,8 @@ TEST(IdleWait, AKeyIsTakenAtOnce) {
       if (row.way == Way::Waiting) {
         EXPECT_LT(took, kGenerousBound.count());
       }
-      const auto before_menu = door.raw_size();
-      type_when_waiting(door, " ");
-      ASSERT_TRUE(door.wait_for_after(before_menu, kMainMenu));
+      const auto back = type_when_waiting(door, " ");
+      ASSERT_TRUE(door.wait_for_after(back, kMainMenu));
     }
     std::printf("  %8d  %-18s %s\n", row.poll_time, way_name(row.way), figures.c_str());
     type_when_waiting(door, "j");
