@@ -5,6 +5,7 @@
 // checked.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -58,16 +59,26 @@ LaunchOptions visit_on_node_1(const RealmFixture& realm, Way way) {
 }
 
 // Appends a telegram to node 1's queue as another node does: under the
-// exclusive lock, one whole record.
+// exclusive lock, one whole record, to the file the path still names once
+// the lock is held (the door may have taken the queue in between).
 void send_telegram(const RealmFixture& realm) {
   ActionRecord record;
   record.lines[0] = "`Bright green`" + std::string(kTelegram) + "\n\r";
   const auto bytes = encode_action(record);
-  const int fd = ::open((realm.program_dir() + "ACTION.1").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  ::close(fd);
+  const std::string path = realm.program_dir() + "ACTION.1";
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_ino == named.st_ino) {
+      ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+      ::close(fd);
+      return;
+    }
+    ::close(fd);
+  }
 }
 
 bool telegram_shown(const VirtualScreen& screen) {
