@@ -10,7 +10,9 @@
 // program itself in its key-wait role (the real door kit on the terminal,
 // POLLTIME 50, one menu key wait), which shows the key wait's own share; and
 // sixteen visits idle at once, each on its own node of the same realm, their
-// processor times added up (target: at most 0.2 s in all).
+// processor times added up (target: at most 0.2 s in all). The first scene
+// is also measured as on a network file system (KESSAVAR_KEY_WAIT=look),
+// where the queue is looked at on the polling rhythm.
 //
 //   bench_menu_idle_cpu [seconds]     (default 30; figures are per 30 s)
 #include <time.h>
@@ -150,7 +152,7 @@ void print_row(const std::string& what, const std::optional<double>& old_way, co
     if (seconds) {
       std::snprintf(text, sizeof text, "%9.4f s", *seconds);
     } else {
-      std::snprintf(text, sizeof text, "%11s", "failed");
+      std::snprintf(text, sizeof text, "%11s", "-");  // not measured, or failed (said above)
     }
     return std::string(text);
   };
@@ -232,6 +234,11 @@ int main(int argc, char** argv) {
     kes::print_row(scenes[i].what, old_way, new_way,
                    i == 0 ? std::optional<double>(kes::kTargetSeconds) : std::nullopt, all_met);
   }
+  // A program directory on a network file system: the queue looked at on
+  // the polling rhythm, keys still taken when they come.
+  const kes::Way looking{"network file system", {{"KESSAVAR_KEY_WAIT", "look"}}};
+  kes::print_row("the same visit, program directory on a network file system", std::nullopt,
+                 kes::measure(scenes[0], looking, seconds), std::nullopt, all_met);
   std::vector<kes::test::HostWarrior> warriors(kes::kManyVisits);
   for (int account = 0; account < kes::kManyVisits; ++account) {
     warriors[static_cast<std::size_t>(account)].name = "Idle Caller " + std::to_string(account + 1);

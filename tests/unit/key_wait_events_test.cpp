@@ -84,6 +84,16 @@ TEST(KeyWaitOnEvents, WakesForKeysWritesAndMinutes) {
   }
 }
 
+TEST(KeyWaitOnEvents, SpendsACtrlBreakAsTheIdleSleepDid) {
+  auto kit = watching_kit(FileWatch::Events);
+  Visit visit(*kit);
+  kit->type_at(300, "q");
+  kit->press_break();
+  WaitCounts counts;
+  EXPECT_EQ(key_wait(visit, counted_work(counts)), 'Q');
+  EXPECT_FALSE(kit->take_break()) << "a later sleep would end at once";
+}
+
 TEST(KeyWaitOnEvents, ASpellWearsOffOnTheMinute) {
   auto kit = watching_kit(FileWatch::Events, 10);
   Visit visit(*kit);
