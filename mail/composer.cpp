@@ -197,13 +197,6 @@ void draw_full_screen_editor(Visit& visit, const FieldLines& lines, const Addres
   }
 }
 
-void with_screen_kept(Visit& visit, void (*show)(Visit&), bool pause_after) {
-  const ScreenSnapshot saved = visit.kit.save_screen();
-  show(visit);
-  if (pause_after) green_pause(visit);
-  visit.kit.restore_screen(saved);
-}
-
 enum class EditorEnd { Send, Abort };
 
 // Edits the 15 lines until the caller sends (S) or abandons (A, refused
@@ -241,15 +234,6 @@ EditorEnd full_screen_editor(Visit& visit, FieldLines& lines, const Addressee& t
         if (may_abort) return EditorEnd::Abort;
         choice_prompt(visit, kNoAbortLine1, kNoAbortLine2, "ANY", 0);
         break;
-      case 'C':
-        colour_help(visit);
-        break;
-      case 'L':
-        with_screen_kept(visit, list_online, true);
-        break;
-      case 'Y':
-        with_screen_kept(visit, player_information, false);
-        break;
       case 'D':
         reprint_line(visit, lines, line);
         line = std::min(line + 1, kEditorLines);
@@ -259,6 +243,7 @@ EditorEnd full_screen_editor(Visit& visit, FieldLines& lines, const Addressee& t
         line = std::max(line - 1, 1);
         break;
       default:
+        run_shared_slash_command(visit, command);
         break;
     }
   }
@@ -474,6 +459,33 @@ std::optional<std::int16_t> realm_at_position(const LeagueTable& league, std::in
 }
 
 // ---- the screens ----
+
+namespace {
+
+void with_screen_kept(Visit& visit, void (*show)(Visit&), bool pause_after) {
+  const ScreenSnapshot saved = visit.kit.save_screen();
+  show(visit);
+  if (pause_after) green_pause(visit);
+  visit.kit.restore_screen(saved);
+}
+
+}  // namespace
+
+bool run_shared_slash_command(Visit& visit, int command) {
+  switch (std::toupper(command)) {
+    case 'C':
+      colour_help(visit);
+      return true;
+    case 'L':
+      with_screen_kept(visit, list_online, true);
+      return true;
+    case 'Y':
+      with_screen_kept(visit, player_information, false);
+      return true;
+    default:
+      return false;
+  }
+}
 
 int editor_help(Visit& visit, EditorHelpKind kind) {
   if (!visit.kit.has_ansi()) return 0;

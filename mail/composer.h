@@ -22,6 +22,11 @@ void compose_mail(Visit& visit, MailMode mode);
 // Main menu S: a new letter.
 void send_message(Visit& visit);
 
+// The slash commands every full-screen form shares: C the colour help, L who
+// is on line, Y the caller's own information, each over the form, which
+// comes back afterwards. False for any other command.
+bool run_shared_slash_command(Visit& visit, int command);
+
 enum class EditorHelpKind { Mail, Field };
 // The command key of the chosen help item, or 0.
 int editor_help(Visit& visit, EditorHelpKind kind);

@@ -71,8 +71,7 @@ std::vector<const LeagueRealm*> direct_links(const RealmSetup& setup) {
   std::vector<const LeagueRealm*> links;
   for (const LeagueRealm& realm : setup.realms) {
     if (realm.number == setup.own_realm || realm.number <= 0) continue;
-    if (setup.wagon_wheel && !setup.is_coordinator() && realm.number != 1) continue;
-    links.push_back(&realm);
+    if (setup.route_to(realm.number) == realm.number) links.push_back(&realm);
   }
   return links;
 }

@@ -731,11 +731,6 @@ class Run {
   }
 
   // ---- sending ----
-  int route_for(int destination) const {
-    if (setup_.wagon_wheel && !setup_.is_coordinator() && destination != 1) return 1;
-    return destination;
-  }
-
   Flavour flavour() const {
     if (setup_.settings.hold) return Flavour::Hold;
     if (setup_.settings.crash) return Flavour::Crash;
@@ -933,7 +928,7 @@ class Run {
         note("ERROR: cannot write " + path + "; nothing is sent this run");
         return false;
       }
-      next.pending.push_back({route_for(destination), path});
+      next.pending.push_back({setup_.route_to(destination), path});
       next.last_out[destination] = clock_.now;
       RealmTraffic& traffic = summary_.traffic[destination];
       ++traffic.bundles_out;

@@ -34,6 +34,11 @@ struct RealmSetup {
   std::string state_file(const std::string& name) const { return program_dir + "MAINT/" + name; }
   bool is_coordinator() const { return own_realm == 1; }
   const LeagueRealm* realm(int number) const;
+  // The realm a bundle for `destination` goes to first: the hub, realm 1,
+  // when the league exchanges through it; otherwise the destination itself.
+  int route_to(int destination) const {
+    return wagon_wheel && !is_coordinator() && destination != 1 ? 1 : destination;
+  }
   Outbound outbound() const;
 };
 

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "mail/colour_help.h"
 #include "mail/composer.h"
-#include "mail/player_info.h"
-#include "nodes/presence.h"
 #include "shell/screens.h"
 #include "shell/visit.h"
 
@@ -21,13 +18,6 @@ void reprint(Visit& visit, const FormField& field) {
   visit.kit.set_cursor(field.row, field.col);
   visit.kit.printf(field.reprint_format, field.text->c_str());
   visit.kit.clear_to_end_of_line();
-}
-
-void keeping_the_screen(Visit& visit, void (*show)(Visit&), bool pause_after) {
-  const ScreenSnapshot saved = visit.kit.save_screen();
-  show(visit);
-  if (pause_after) green_pause(visit);
-  visit.kit.restore_screen(saved);
 }
 
 }  // namespace
@@ -62,15 +52,6 @@ void edit_form(Visit& visit, std::span<const FormField> fields) {
     switch (std::toupper(command)) {
       case 'S':
         return;
-      case 'C':
-        colour_help(visit);
-        break;
-      case 'L':
-        keeping_the_screen(visit, list_online, true);
-        break;
-      case 'Y':
-        keeping_the_screen(visit, player_information, false);
-        break;
       case 'D':
         at = std::min(at + 1, last);
         break;
@@ -78,6 +59,7 @@ void edit_form(Visit& visit, std::span<const FormField> fields) {
         at = std::max(at - 1, 0);
         break;
       default:
+        run_shared_slash_command(visit, command);
         break;
     }
   }

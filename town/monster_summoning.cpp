@@ -5,11 +5,8 @@
 #include <string>
 
 #include "combat/random.h"
-#include "mail/colour_help.h"
 #include "mail/composer.h"
 #include "mail/listings.h"
-#include "mail/player_info.h"
-#include "nodes/presence.h"
 #include "shell/screens.h"
 #include "shell/visit.h"
 #include "town/alliances.h"
@@ -100,13 +97,6 @@ void reprint_field(Visit& visit, MonsterRecord& monster, int field) {
   visit.kit.clear_to_end_of_line();
 }
 
-void with_screen_kept(Visit& visit, void (*show)(Visit&), bool pause_after) {
-  const ScreenSnapshot saved = visit.kit.save_screen();
-  show(visit);
-  if (pause_after) green_pause(visit);
-  visit.kit.restore_screen(saved);
-}
-
 // False when the line went while the form was open.
 bool form_designer(Visit& visit, MonsterRecord& monster) {
   DoorKit& kit = visit.kit;
@@ -139,15 +129,6 @@ bool form_designer(Visit& visit, MonsterRecord& monster) {
     switch (std::toupper(command)) {
       case 'S':
         return true;
-      case 'C':
-        colour_help(visit);
-        break;
-      case 'L':
-        with_screen_kept(visit, list_online, true);
-        break;
-      case 'Y':
-        with_screen_kept(visit, player_information, false);
-        break;
       case 'D':
         reprint_field(visit, monster, field);
         field = std::min(field + 1, kLastField);
@@ -157,6 +138,7 @@ bool form_designer(Visit& visit, MonsterRecord& monster) {
         field = std::max(field - 1, 0);
         break;
       default:
+        run_shared_slash_command(visit, command);
         break;
     }
   }

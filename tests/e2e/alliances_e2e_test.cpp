@@ -36,7 +36,7 @@ std::string votes_with(std::vector<std::pair<int, int>> votes) {
 
 class AlliancesVisit {
  public:
-  explicit AlliancesVisit(const RealmFixture& realm) : door_(options(realm)) {}
+  explicit AlliancesVisit(const RealmFixture& realm) : door_(realm.visit()) {}
 
   PtySession& door() { return door_; }
 
@@ -66,14 +66,6 @@ class AlliancesVisit {
   }
 
  private:
-  static LaunchOptions options(const RealmFixture& realm) {
-    LaunchOptions options;
-    options.program = realm.binary();
-    options.args = {"1", realm.host_dir()};
-    options.working_dir = realm.root();
-    return options;
-  }
-
   PtySession door_;
 };
 

@@ -97,10 +97,7 @@ TEST(ConfigEditorE2E, FreshRealmGetsAWorkingConfiguration) {
   }
   EXPECT_EQ(realm.read_program_file("KESSAVAR.CFG"), kDefaultFile);
 
-  LaunchOptions visit;
-  visit.program = realm.binary();
-  visit.args = {"1", realm.host_dir()};
-  visit.working_dir = realm.root();
+  const LaunchOptions visit = realm.visit();
   PtySession door(visit);
   ASSERT_TRUE(door.wait_for("ourney back"));
   type_when_waiting(door, "j");

@@ -49,10 +49,7 @@ const char* way_name(Way way) {
 }
 
 LaunchOptions visit_on_node_1(const RealmFixture& realm, Way way) {
-  LaunchOptions launch;
-  launch.program = realm.binary();
-  launch.args = {"1", realm.host_dir()};
-  launch.working_dir = realm.root();
+  LaunchOptions launch = realm.visit();
   if (way == Way::Polling) launch.env = {{"KESSAVAR_KEY_WAIT", "ticks"}};
   if (way == Way::Looking) launch.env = {{"KESSAVAR_KEY_WAIT", "look"}};
   return launch;

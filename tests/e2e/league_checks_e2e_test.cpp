@@ -13,14 +13,6 @@ namespace {
 
 constexpr std::string_view kMainMenu = "ourney back";
 
-LaunchOptions visit_options(const RealmFixture& realm) {
-  LaunchOptions options;
-  options.program = realm.binary();
-  options.args = {"1", realm.host_dir()};
-  options.working_dir = realm.root();
-  return options;
-}
-
 // A realm numbered 2 in a league with realm 1, the caller "Test Caller" on
 // account 0, and these league settings.
 void make_league_realm(const RealmFixture& realm, const std::string& settings,
@@ -54,7 +46,7 @@ TEST(LeagueChecksE2E, DuplicatesOnlyAcrossRealms) {
     make_league_realm(realm, c.settings);
     write_realm_warriors(realm, c.realm_with_the_name,
                          {{.name = "Gorrik"}, {.name = "Twin", .real_name = "TEST caller"}});
-    PtySession door(visit_options(realm));
+    PtySession door(realm.visit());
     if (!c.duplicate) {
       journey_back(door);
       continue;
@@ -73,7 +65,7 @@ TEST(LeagueChecksE2E, DeletingTheDuplicateEndsWith246AndAWarriorNamedX) {
   RealmFixture realm;
   make_league_realm(realm, "");
   write_realm_warriors(realm, 1, {{.name = "Twin", .real_name = "Test Caller"}});
-  PtySession door(visit_options(realm));
+  PtySession door(realm.visit());
   ASSERT_TRUE(door.wait_for("Do this"));
   door.type("y");
   ASSERT_TRUE(door.wait_for("Your character was deleted successfully."));
@@ -107,7 +99,7 @@ TEST(LeagueChecksE2E, CheatRecordBeyondTheFightLimits) {
     caller.forest_fights = c.forest_fights;
     caller.player_fights = c.player_fights;
     make_league_realm(realm, std::string("Check_For_Cheating TRUE\n") + c.limits, caller);
-    PtySession door(visit_options(realm));
+    PtySession door(realm.visit());
     journey_back(door);  // the caller is never told
     const std::string expected = c.recorded ? std::string{2, 0, 0, 0, static_cast<char>(c.forest_fights), 0,
                                                           static_cast<char>(c.player_fights), 0}
@@ -138,7 +130,7 @@ TEST(LeagueChecksE2E, IllegalModuleEndsTheVisit) {
                         "`!Che`3at `2Module\r\n"
                         "/bbs/arena/ARENA.EXE * /bbs/vesk/\r\n"
                         "`!Arena\r\n");
-  PtySession door(visit_options(realm));
+  PtySession door(realm.visit());
   ASSERT_TRUE(door.wait_for("Press any key"));
   EXPECT_TRUE(door.shows("ILLEGAL IGM: Cheat Module"));
   EXPECT_FALSE(door.screen_contains("ILLEGAL IGM: Kessavar"));
@@ -155,7 +147,7 @@ TEST(LeagueChecksE2E, CommentsOnlyAddOnListLetsEveryonePlay) {
   make_league_realm(realm, "Check_For_Illegal_IGMs TRUE\n");
   realm.write_program_file("IGMINFO.DAT", allowed_names({"KESSAVAR.EXE"}));
   realm.write_host_file("3RDPARTY.DAT", "; nothing installed\n; yet\n");
-  PtySession door(visit_options(realm));
+  PtySession door(realm.visit());
   journey_back(door);
   EXPECT_FALSE(realm.program_file_exists("NEWDATA.DAT"));
 }
@@ -163,7 +155,7 @@ TEST(LeagueChecksE2E, CommentsOnlyAddOnListLetsEveryonePlay) {
 TEST(LeagueChecksE2E, MissingAllowedListEndsTheVisit) {
   RealmFixture realm;
   make_league_realm(realm, "Check_For_Illegal_IGMs TRUE\n");
-  PtySession door(visit_options(realm));
+  PtySession door(realm.visit());
   ASSERT_TRUE(door.wait_for("Press any key"));
   EXPECT_NE(door.raw_output().find("ERROR: Opening " + realm.program_dir() + "IGMINFO.DAT"), std::string::npos);
   type_when_waiting(door, " ");

@@ -30,14 +30,6 @@ constexpr milliseconds kPromptly{2000};
 constexpr std::int32_t kGoldInPlay = 500;  // HostWarrior's gold
 constexpr int kMostRedraws = 400;
 
-LaunchOptions visit_options(const RealmFixture& realm) {
-  LaunchOptions options;
-  options.program = realm.binary();
-  options.args = {"1", realm.host_dir()};
-  options.working_dir = realm.root();
-  return options;
-}
-
 // The host's copy of the warrior, changed behind the door's back: only the
 // door's save at the end puts the gold it holds back.
 void spoil_the_host_copy(const RealmFixture& realm) {
@@ -125,7 +117,7 @@ TEST_P(LineStressWayOut, SavesRewritesAndCleansUpAtOnce) {
   realm.write_program_file("KESSAVAR.DAT", daily);
   if (c.stuck == Stuck::Maintenance) write_slow_maintenance(realm);
 
-  PtySession door(visit_options(realm));
+  PtySession door(realm.visit());
   if (c.stuck == Stuck::Maintenance) {
     ASSERT_TRUE(wait_for_file(realm, "MAINTAIN.STARTED"));
   } else {
@@ -170,7 +162,7 @@ TEST(LineStress, CtrlCDuringMaintenanceNeitherKillsItNorShows) {
   RealmFixture realm;
   realm.make_ready_realm("1");
   write_slow_maintenance(realm);
-  PtySession door(visit_options(realm));
+  PtySession door(realm.visit());
   ASSERT_TRUE(wait_for_file(realm, "MAINTAIN.STARTED"));
   ASSERT_TRUE(door.wait_for("Please wait, doing daily maintenance..."));
   std::optional<termios> mode = door.terminal_mode();
@@ -194,7 +186,7 @@ TEST(LineStress, CtrlCDuringMaintenanceNeitherKillsItNorShows) {
 TEST(LineStress, JourneyBackLeavesTheTerminalInPlainColours) {
   RealmFixture realm;
   realm.make_ready_realm("1");
-  PtySession door(visit_options(realm));
+  PtySession door(realm.visit());
   ASSERT_TRUE(door.wait_for(kMainMenu));
   type_when_waiting(door, "j");
   EXPECT_EQ(door.wait_exit(), 0);

@@ -26,14 +26,6 @@ constexpr std::string_view kMainMenu = "ourney back";
 constexpr std::string_view kNextPage = "to cancel";
 constexpr std::string_view kPressAnyKey = "Press any key to continue";
 
-LaunchOptions visit_options(const RealmFixture& realm, std::vector<std::string> args) {
-  LaunchOptions options;
-  options.program = realm.binary();
-  options.args = std::move(args);
-  options.working_dir = realm.root();
-  return options;
-}
-
 // The league of the listing tests, seen from realm 2 (Test Realm):
 //   North Keep  N1..N12 with 39..28 wins
 //   Test Realm  the caller, Tester, with no wins
@@ -66,7 +58,7 @@ int rank_of(const PtySession& door, const std::string& name) {
 TEST(LeagueListing, RanksPagesAndDeletedWarriors) {
   RealmFixture realm;
   write_listing_league(realm);
-  PtySession door(visit_options(realm, {"1", realm.host_dir()}));
+  PtySession door(realm.visit());
   ASSERT_TRUE(door.wait_for(kMainMenu));
 
   type_when_waiting(door, "l");
@@ -103,7 +95,7 @@ TEST(LeagueListing, RanksPagesAndDeletedWarriors) {
 TEST(LeagueListing, TopFifteenEndsWithoutAPause) {
   RealmFixture realm;
   write_listing_league(realm);
-  PtySession door(visit_options(realm, {"1", realm.host_dir()}));
+  PtySession door(realm.visit());
   ASSERT_TRUE(door.wait_for(kMainMenu));
   const auto mark = type_when_waiting(door, "r");
   ASSERT_TRUE(door.wait_for_after(mark, std::string(kPressAnyKey)));
@@ -126,7 +118,7 @@ TEST(LeagueListing, AKeyEndsTheListingAndIsNotPassedOn) {
   write_league_file(realm, {{1, "North Keep"}, {2, "Test Realm"}, {3, "East March"}}, 2);
   write_realm_warriors(realm, 1, numbered_warriors("N", 5, 40));
   write_realm_warriors(realm, 3, numbered_warriors("E", 5, 20));
-  PtySession door(visit_options(realm, {"1", realm.host_dir()}));
+  PtySession door(realm.visit());
   ASSERT_TRUE(door.wait_for(kMainMenu));
 
   const int held = ::open((realm.program_dir() + "BBSDATA.3").c_str(), O_RDONLY);
@@ -167,7 +159,7 @@ TEST(LocalListing, PlayersNumberedByAccountWithPagesOf18) {
   npc.level = 9;
   realm.write_program_file("NPC.DAT",
                            std::string(reinterpret_cast<const char*>(host_warrior_bytes(npc).data()), 236));
-  PtySession door(visit_options(realm, {"1", realm.host_dir()}));
+  PtySession door(realm.visit());
   ASSERT_TRUE(door.wait_for(kMainMenu));
   auto mark = type_when_waiting(door, "w");
   ASSERT_TRUE(door.wait_for_after(mark, std::string(kPressAnyKey)));
@@ -241,7 +233,7 @@ TEST(CoordinatorView, ChooserCasesAndNoFileChanged) {
   RealmFixture realm;
   write_coordinator_league(realm);
   const auto before = realm_files(realm);
-  PtySession door(visit_options(realm, {"view"}));
+  PtySession door(realm.run({"view"}));
   ASSERT_TRUE(door.wait_for("ingle players"));
   type_when_waiting(door, "s");
 
@@ -315,7 +307,7 @@ TEST(CoordinatorView, EveryWarriorInOrderAndOnlyForTheCoordinator) {
   RealmFixture realm;
   write_coordinator_league(realm);
   const auto before = realm_files(realm);
-  PtySession door(visit_options(realm, {"view"}));
+  PtySession door(realm.run({"view"}));
   ASSERT_TRUE(door.wait_for("ingle players"));
   for (const char* name : {"Gorrik Stonefist", "Varn the Grim", "Lissa Quickfingers", "Tamsin Reed",
                            "Brother Anselm"}) {
@@ -332,7 +324,7 @@ TEST(CoordinatorView, EveryWarriorInOrderAndOnlyForTheCoordinator) {
 
   // Any other realm's sysop is turned away.
   write_league_file(realm, {{1, "Test Realm"}, {2, "South Fen"}}, 2);
-  PtySession other(visit_options(realm, {"view"}));
+  PtySession other(realm.run({"view"}));
   ASSERT_TRUE(other.wait_for("Sorry, but only the League Coordinator may view the player"));
   ASSERT_TRUE(other.wait_for(kPressAnyKey));
   type_when_waiting(other, " ");

@@ -3,7 +3,6 @@
 // as written, with the example places (/usr/local, /bbs) moved into scratch
 // directories, so that the text cannot drift from the program.
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "tests/support/demo_realm.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/realm_fixture.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_dir.h"
 
 namespace kes::test {
@@ -65,22 +65,9 @@ bool starts_with_any(std::string_view line, std::initializer_list<std::string_vi
   return false;
 }
 
-struct ShellResult {
-  int status = -1;
-  std::string output;
-};
-
-ShellResult run_shell(const std::string& dir, const std::string& command) {
-  ShellResult result;
-  const std::string line = "cd '" + dir + "' && (" + command + ") 2>&1";
-  std::FILE* pipe = ::popen(line.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+// A README line run in `dir`, its standard error with its output.
+ToolRun run_shell(const std::string& dir, const std::string& command) {
+  return kes::test::run_shell("cd '" + dir + "' && (" + command + ") 2>&1");
 }
 
 // The scratch machine: a prefix, the BBS's directory (the host game already
@@ -197,7 +184,7 @@ Followed follow_readme(const ScratchMachine& machine) {
     } else if (command->ends_with("binkd.conf")) {
       followed.binkd_check = *command;  // binkd.conf is the test's to write
     } else {
-      const ShellResult result = run_shell(machine.work(), *command);
+      const ToolRun result = run_shell(machine.work(), *command);
       EXPECT_EQ(result.status, 0) << *command << "\n" << result.output;
       if (command->ends_with("MAINTAIN.EXE binkd")) followed.node_lines = result.output;
       if (command->ends_with("MAINTAIN.EXE status")) followed.status = result.output;
@@ -297,13 +284,13 @@ TEST(ReadmeInstallE2E, TwoRealmsExchangeOverBinkd) {
     ASSERT_FALSE(realm->binkd_check.empty()) << "the README lost its check of binkd.conf";
   }
   for (const auto& [machine, followed] : {std::pair{&keep, &kept}, std::pair{&hollow, &hollowed}}) {
-    const ShellResult check = run_shell(machine->work(), followed->binkd_check);
+    const ToolRun check = run_shell(machine->work(), followed->binkd_check);
     EXPECT_EQ(check.status, 0) << check.output;
     EXPECT_EQ(check.output, "");
   }
 
   const auto run = [](const ScratchMachine& machine, const std::string& command) {
-    const ShellResult result = run_shell(machine.work(), machine.bbs_path() + command);
+    const ToolRun result = run_shell(machine.work(), machine.bbs_path() + command);
     EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
     return result.output;
   };
@@ -362,7 +349,7 @@ TEST(ReadmeInstallE2E, DebianPackageInstallsAndRemovesCleanly) {
   ASSERT_FALSE(cpack_line.empty() || apt_line.empty()) << "the README lost its package lines";
   TempDir work;
   fs::create_directory_symlink(KES_BUILD_DIR, work.file("build"));
-  const ShellResult built = run_shell(work.path(), cpack_line);
+  const ToolRun built = run_shell(work.path(), cpack_line);
   ASSERT_EQ(built.status, 0) << built.output;
 
   // The package file as apt would be given it; dpkg installs it into the root.
@@ -375,17 +362,17 @@ TEST(ReadmeInstallE2E, DebianPackageInstallsAndRemovesCleanly) {
   root.write("var/lib/dpkg/available", "");
   root.write("bbs/kessavar/KESSAVAR.CFG", "SysopName Somebody\n");
   const std::string dpkg = "dpkg --root='" + root.path() + "' --log=/dev/null --force-depends ";
-  const ShellResult installed = run_shell(work.path(), dpkg + "-i " + package);
+  const ToolRun installed = run_shell(work.path(), dpkg + "-i " + package);
   ASSERT_EQ(installed.status, 0) << installed.output;
   for (const char* file : {"usr/bin/kessavar", "usr/bin/kessavar-maintain", "usr/share/kessavar/program/SPECIAL.DAT",
                            "usr/share/doc/kessavar/README.md"}) {
     EXPECT_TRUE(fs::exists(root.file(file))) << file;
   }
-  const ShellResult usage = run_shell(work.path(), root.file("usr/bin/kessavar"));
+  const ToolRun usage = run_shell(work.path(), root.file("usr/bin/kessavar"));
   EXPECT_EQ(usage.status, 255) << usage.output;
   EXPECT_NE(usage.output.find("Node Number or CONFIG"), std::string::npos) << usage.output;
 
-  const ShellResult removed = run_shell(work.path(), dpkg + "-P kessavar");
+  const ToolRun removed = run_shell(work.path(), dpkg + "-P kessavar");
   ASSERT_EQ(removed.status, 0) << removed.output;
   std::vector<std::string> left;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root.path())) {

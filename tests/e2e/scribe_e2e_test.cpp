@@ -27,10 +27,7 @@ struct ScribeVisit {
   ScribeVisit() {
     realm.make_ready_realm("1");
     write_league_file(realm, {{1, "North Keep"}, {2, "Test Realm"}}, 2);
-    LaunchOptions options;
-    options.program = realm.binary();
-    options.args = {"1", realm.host_dir()};
-    options.working_dir = realm.root();
+    const LaunchOptions options = realm.visit();
     door.emplace(options);
     EXPECT_TRUE(door->wait_for("ourney back"));
     step(*door, "v", "isit the conjurer");
@@ -103,10 +100,7 @@ TEST(ScribeE2E, PlainCallerDictatesLineByLine) {
   realm.make_ready_realm("1");
   realm.write_info("1", 0, false);
   write_league_file(realm, {{1, "North Keep"}, {2, "Test Realm"}}, 2);
-  LaunchOptions options;
-  options.program = realm.binary();
-  options.args = {"1", realm.host_dir()};
-  options.working_dir = realm.root();
+  const LaunchOptions options = realm.visit();
   PtySession door(options);
   ASSERT_TRUE(door.wait_for("ourney back"));
   step(door, "v", "isit the conjurer");

@@ -79,7 +79,7 @@ std::string local_record(const std::vector<std::pair<int, std::int32_t>>& values
 
 class TownVisit {
  public:
-  explicit TownVisit(const TownRealm& realm) : door_(options(realm.realm)) {}
+  explicit TownVisit(const TownRealm& realm) : door_(realm.realm.visit()) {}
 
   PtySession& door() { return door_; }
 
@@ -136,14 +136,6 @@ class TownVisit {
   }
 
  private:
-  static LaunchOptions options(const RealmFixture& realm) {
-    LaunchOptions options;
-    options.program = realm.binary();
-    options.args = {"1", realm.host_dir()};
-    options.working_dir = realm.root();
-    return options;
-  }
-
   PtySession door_;
 };
 

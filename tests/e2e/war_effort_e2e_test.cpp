@@ -37,10 +37,7 @@ TEST(WarEffortE2E, ArmySentByTheFirstToLeaveOncePaidFor) {
   write_league_file(realm, {{1, "North Keep"}, {2, "Test Realm"}, {3, "South Fen"}}, 2);
   realm.write_program_file("INTERBBS.CFG", realm.read_program_file("INTERBBS.CFG") +
                                                "Army_Cost_Per_Player 100\nMin_Army_Cost 1000\n");
-  LaunchOptions options;
-  options.program = realm.binary();
-  options.args = {"1", realm.host_dir()};
-  options.working_dir = realm.root();
+  const LaunchOptions options = realm.visit();
   PtySession door(options);
   ASSERT_TRUE(door.wait_for("ourney back"));
   in_war_menu(door, "v", kTownMenu);
@@ -106,10 +103,7 @@ TEST(WarEffortE2E, WithoutVotesTheArmyGoesToARandomRealm) {
   write_league_file(realm, {{1, "North Keep"}, {2, "Test Realm"}, {3, "South Fen"}}, 2);
   realm.write_program_file("INTERBBS.CFG", realm.read_program_file("INTERBBS.CFG") +
                                                "Army_Cost_Per_Player 100\nMin_Army_Cost 1000\n");
-  LaunchOptions options;
-  options.program = realm.binary();
-  options.args = {"1", realm.host_dir()};
-  options.working_dir = realm.root();
+  const LaunchOptions options = realm.visit();
   PtySession door(options);
   ASSERT_TRUE(door.wait_for("ourney back"));
   in_war_menu(door, "v", kTownMenu);

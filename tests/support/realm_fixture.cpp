@@ -103,6 +103,14 @@ void RealmFixture::write_maindate_today() const {
   write_program_file("MAINDATE.DAT", today_as_maintenance_date() + "\n");
 }
 
+LaunchOptions RealmFixture::run(std::vector<std::string> args) const {
+  LaunchOptions options;
+  options.program = binary();
+  options.args = std::move(args);
+  options.working_dir = root();
+  return options;
+}
+
 void RealmFixture::make_ready_realm(const std::string& node) const {
   write_players({HostWarrior{}});
   write_info(node, 0);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pty_session.h"
 #include "tests/support/temp_dir.h"
 
 namespace kes::test {
@@ -62,6 +63,11 @@ class RealmFixture {
   void write_maindate_today() const;
   // Everything a plain visit on node `node` of account 0 needs.
   void make_ready_realm(const std::string& node = "1") const;
+
+  // The program started with `args` in the realm's root, as the host starts it.
+  LaunchOptions run(std::vector<std::string> args) const;
+  // The caller's visit on node 1.
+  LaunchOptions visit() const { return run({"1", host_dir()}); }
 
  private:
   TempDir root_;
