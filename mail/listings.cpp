@@ -256,8 +256,8 @@ void league_players_header(Visit& visit, int selector, bool first_page) {
   kit.print("\n\r");
 }
 
-// The lines of a listing gathered and sent in one piece: a page of a full
-// league is one write to the caller's line instead of fifteen.
+// The lines of a listing formatted by hand and printed in one piece: a full
+// league lists tens of thousands of them.
 class PendingLines {
  public:
   explicit PendingLines(Visit& visit) : visit_(visit) {}
@@ -305,6 +305,26 @@ class RealmNames {
  private:
   Visit& visit_;
   std::array<std::optional<std::string>, 256> names_;
+};
+
+// Whether the caller has pressed a key, asking the line at most once for
+// each millisecond of the kit's clock: nobody can tell the difference, and a
+// full league's listing would otherwise ask it some forty thousand times.
+class KeyLook {
+ public:
+  explicit KeyLook(DoorKit& kit) : kit_(kit) {}
+  bool pressed() {
+    const std::uint64_t now = kit_.now_ms();
+    if (looked_ && now == last_look_ms_) return false;
+    looked_ = true;
+    last_look_ms_ = now;
+    return kit_.get_key(false) != 0;
+  }
+
+ private:
+  DoorKit& kit_;
+  bool looked_ = false;
+  std::uint64_t last_look_ms_ = 0;
 };
 
 void add_league_player(PendingLines& lines, RealmNames& realm_names, int rank,
@@ -492,19 +512,22 @@ void list_local_players(Visit& visit) {
 }
 
 void list_league_players(Visit& visit, int selector, bool living_only) {
+  // Each page reaches the caller in one piece, when the pause after it waits.
+  HeldOutput held(visit.kit);
   league_players_header(visit, selector, true);
   visit.kit.clear_key_buffer();
   RealmFiles files(visit);
   PendingLines lines(visit);
   RealmNames realm_names(visit);
+  KeyLook key(visit.kit);
   PlayerRecord record;
   int shown = 0;
   for (const ListingEntry& entry : visit.listing) {
     // A key ends the listing and goes no further.
-    if (visit.kit.get_key(false) != 0) return;
+    if (key.pressed()) return;
     if (selector != kEveryRealm && selector != kTopFifteen && selector != entry.realm) continue;
-    // What is listed so far reaches the caller before a realm file is read,
-    // which may wait for another node.
+    // What is listed so far is printed before a realm file is read: should
+    // the read wait for another node, it reaches the caller meanwhile.
     if (!files.has_read(entry.realm)) lines.send();
     if (!files.load(entry.realm, entry.account, record) || is_deleted(record)) continue;
     if (living_only && !shown_when_living_only(visit, record)) continue;

@@ -29,6 +29,8 @@ constexpr std::size_t kLargestSentFile = 4 << 20;
 constexpr char kDosEndOfFile = 0x1A;
 // A flood of keys must not keep the key buffer clearing for ever.
 constexpr int kMostReadsWhenClearing = 64;
+// Held output goes out once this much has gathered: a few full screens.
+constexpr std::size_t kMostHeldOutputBytes = 16 * 1024;
 constexpr int kMostPopupItems = kRows - 2;
 
 constexpr Attr kPopupBorder = 0x09;
@@ -357,6 +359,18 @@ void BasicKit<I>::emit_cell_run(int row, int from_col, int to_col,
 }
 
 template <class I>
+void BasicKit<I>::hold_output(bool held) {
+  output_holds_ = std::max(0, output_holds_ + (held ? 1 : -1));
+  if (output_holds_ == 0) flush();
+}
+
+template <class I>
+void BasicKit<I>::output_done() {
+  if (output_holds_ > 0 && pending_.size() < kMostHeldOutputBytes) return;
+  flush();
+}
+
+template <class I>
 void BasicKit<I>::flush() {
   if (pending_.empty()) return;
   if (!line_dead_ && line_open_ && !output_late_) {
@@ -405,7 +419,7 @@ void BasicKit<I>::print(std::string_view text) {
   ensure_started();
   check_line();
   emit_coloured(text);
-  flush();
+  output_done();
 }
 
 template <class I>
@@ -413,7 +427,7 @@ void BasicKit<I>::put_char(char c) {
   ensure_started();
   check_line();
   emit(std::string_view(&c, 1));
-  flush();
+  output_done();
 }
 
 template <class I>
@@ -421,7 +435,7 @@ void BasicKit<I>::repeat_char(char c, int count) {
   ensure_started();
   check_line();
   if (count > 0) emit(std::string(static_cast<std::size_t>(std::min(count, kLongestRepeat)), c));
-  flush();
+  output_done();
 }
 
 template <class I>
@@ -432,7 +446,7 @@ void BasicKit<I>::display(std::string_view bytes) {
   // Escape sequences in the bytes may have changed the colour.
   attr_ = shadow_.attr();
   if (has_ansi()) wire_attr_ = attr_;
-  flush();
+  output_done();
 }
 
 template <class I>
@@ -450,7 +464,7 @@ void BasicKit<I>::clear_screen() {
   check_line();
   // A plain-text caller's terminal clears on form feed.
   emit(has_ansi() ? kAnsiClearScreen : std::string_view("\f"));
-  flush();
+  output_done();
 }
 
 template <class I>
@@ -458,7 +472,7 @@ void BasicKit<I>::clear_to_end_of_line() {
   ensure_started();
   check_line();
   if (has_ansi()) emit(kAnsiClearToEndOfLine);
-  flush();
+  output_done();
 }
 
 template <class I>
@@ -466,7 +480,7 @@ void BasicKit<I>::set_cursor(int row, int col) {
   ensure_started();
   check_line();
   emit_cursor(row, col);
-  flush();
+  output_done();
 }
 
 template <class I>
@@ -474,7 +488,7 @@ void BasicKit<I>::set_attribute(Attr attr) {
   ensure_started();
   check_line();
   emit_attr(attr);
-  flush();
+  output_done();
 }
 
 template <class I>
@@ -557,7 +571,12 @@ template <class I>
 int BasicKit<I>::get_key(bool wait) {
   ensure_started();
   check_line();
-  flush();
+  // Held output waits for nothing but a wait.
+  if (wait) {
+    flush();
+  } else {
+    output_done();
+  }
   if (ended_) {
     if (wait) line_->end_process(kExitCarrierLost, true);
     return kKeyNone;

@@ -45,6 +45,7 @@ class BasicKit : public Interface {
   void clear_to_end_of_line() override;
   void set_cursor(int row, int col) override;
   void set_attribute(Attr attr) override;
+  void hold_output(bool held) override;
   Attr attribute() const override { return attr_; }
   void set_status_line(std::string_view text) override;
   bool send_file(const std::string& path) override;
@@ -108,6 +109,8 @@ class BasicKit : public Interface {
   void emit_coloured(std::string_view text);
   void emit_cell_run(int row, int from_col, int to_col, const std::vector<std::uint16_t>& cells);
   void flush();
+  // After an output call: the pending bytes go now unless output is held.
+  void output_done();
   void reset_colour_for_exit();
   const std::string& log_path() const;
 
@@ -137,6 +140,7 @@ class BasicKit : public Interface {
   EscapeTracker tracker_;
   KeyDecoder decoder_;
   std::string pending_;
+  int output_holds_ = 0;
   char delimiter_ = kDefaultColourDelimiter;
   Attr attr_ = kPlainAttr;
   std::optional<Attr> wire_attr_;

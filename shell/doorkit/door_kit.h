@@ -157,6 +157,11 @@ class DoorKit {
   virtual void set_attribute(Attr attr) = 0;
   virtual Attr attribute() const = 0;
   virtual void set_status_line(std::string_view text) = 0;
+  // While output is held, what is printed gathers and goes to the line in
+  // one piece when the door next waits (for a key, in a sleep, on a
+  // command), when the last hold ends, or once a few screenfuls have
+  // gathered. Holds nest.
+  virtual void hold_output(bool held) { (void)held; }
   virtual bool send_file(const std::string& path) = 0;  // .RIP/.ANS/.ASC as they are
 
   // ---- input ----
@@ -219,6 +224,18 @@ class DoorKit {
   // already under way (so the before-exit callback can finish its work); a
   // non-zero errorlevel given then replaces the one the door ends with.
   virtual void exit(int errorlevel, bool hang_up) = 0;
+};
+
+// Holds the kit's output for as long as it lives (see hold_output).
+class HeldOutput {
+ public:
+  explicit HeldOutput(DoorKit& kit) : kit_(kit) { kit_.hold_output(true); }
+  ~HeldOutput() { kit_.hold_output(false); }
+  HeldOutput(const HeldOutput&) = delete;
+  HeldOutput& operator=(const HeldOutput&) = delete;
+
+ private:
+  DoorKit& kit_;
 };
 
 // The kit on the caller's real line (standard input and output).

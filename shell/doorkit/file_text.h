@@ -39,6 +39,18 @@ inline std::optional<std::string> read_file_text(const std::string& path) {
   return read_file_prefix(path, std::string::npos);
 }
 
+// Forces the entries of the directory that holds `path` (a rename into it)
+// to the disk.
+inline void sync_directory_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
+  }
+}
+
 // Written beside the target, flushed to the disk and renamed over it, so
 // that a reader sees either the old file or the new one, never half of one,
 // also after a crash or a full disk. The new file keeps the old one's
@@ -62,14 +74,7 @@ inline bool write_file_replacing(const std::string& path, std::string_view bytes
     std::remove(temporary.c_str());
     return false;
   }
-  // The rename itself reaches the disk with the directory.
-  const std::size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    ::fsync(dir_fd);
-    ::close(dir_fd);
-  }
+  sync_directory_of(path);
   return true;
 }
 

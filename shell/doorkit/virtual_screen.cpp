@@ -166,10 +166,19 @@ std::size_t VirtualScreen::printable_run(std::string_view bytes) const {
 
 std::size_t VirtualScreen::draw_printable(std::string_view run) {
   std::size_t drawn = 0;
-  for (char c : run) {
-    if (row_ == kRows && col_ == kCols) break;
-    draw(static_cast<unsigned char>(c));
-    ++drawn;
+  // A row's worth at a time: what fits before the right margin (on the last
+  // row, before its last cell), then the wrap that drawing the margin makes.
+  while (drawn < run.size() && !(row_ == kRows && col_ == kCols)) {
+    const int room = kCols - col_ + (row_ == kRows ? 0 : 1);
+    const std::size_t count = std::min(run.size() - drawn, static_cast<std::size_t>(room));
+    std::uint16_t* at = &cells_[static_cast<std::size_t>((row_ - 1) * kCols + (col_ - 1))];
+    for (std::size_t i = 0; i < count; ++i) at[i] = cell(static_cast<unsigned char>(run[drawn + i]), attr_);
+    drawn += count;
+    col_ += static_cast<int>(count);
+    if (col_ > kCols) {
+      col_ = 1;
+      line_feed();
+    }
   }
   return drawn;
 }

@@ -90,6 +90,43 @@ TEST(VirtualScreen, WritingTheBottomRightCellScrolls) {
   EXPECT_EQ(screen.cursor_col(), 1);
 }
 
+// A run drawn at once lands as the same text fed a byte at a time would,
+// wrapping at the margin and scrolling, except that it stops short of the
+// bottom right cell, which would scroll the caller's screen.
+TEST(VirtualScreen, PrintableRunDrawsAsByteByByteAndStopsBeforeTheLastCell) {
+  struct RunCase {
+    int row, col;
+    std::size_t length;
+    std::size_t drawn;  // how much of the run lands
+  };
+  const RunCase cases[] = {
+      {1, 1, 10, 10},     // inside a row
+      {3, 75, 6, 6},      // exactly to the margin
+      {3, 75, 20, 20},    // across the margin
+      {2, 1, 400, 400},   // several rows
+      {20, 40, 600, 440}, // down to the last cell, never scrolling
+      {25, 70, 9, 9},     // the last row, short of its last cell
+      {25, 70, 30, 10},   // the last row stops before its last cell
+      {25, 80, 5, 0},     // nothing when at the last cell
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col) + " +" + std::to_string(c.length));
+    std::string run;
+    for (std::size_t i = 0; i < c.length; ++i) run += static_cast<char>('!' + i % 90);
+    VirtualScreen whole, bytes;
+    for (VirtualScreen* screen : {&whole, &bytes}) {
+      screen->feed("\x1b[1;33m");
+      screen->move_to(c.row, c.col);
+    }
+    EXPECT_EQ(whole.printable_run(run), run.size());
+    EXPECT_EQ(whole.draw_printable(run), c.drawn);
+    for (std::size_t i = 0; i < c.drawn; ++i) bytes.feed(run.substr(i, 1));
+    EXPECT_EQ(whole.cells(), bytes.cells());
+    EXPECT_EQ(whole.cursor_row(), bytes.cursor_row());
+    EXPECT_EQ(whole.cursor_col(), bytes.cursor_col());
+  }
+}
+
 struct AttrCase {
   const char* sgr;
   std::uint8_t attr;
