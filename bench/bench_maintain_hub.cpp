@@ -2,6 +2,10 @@
 // other realm of a league of 255 realms with 150 warriors each, carrying their
 // warriors and descriptions and 10,000 records for the hub's warriors between
 // them. Target: under 2 s, and within 3 x of copying the same bytes.
+//
+// Measured on a day of a running league (the days before brought the same,
+// so the hub holds every realm's files already), and on the league's first
+// day, when the hub makes them.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -58,14 +62,15 @@ struct Hub {
   }
 
   // One bundle from every other realm, the records spread over them.
-  void fill_inbound() {
+  void fill_inbound(std::uint32_t day) {
+    inbound_bytes = 0;
     int record = 0;
     for (int origin = 2; origin <= kRealms; ++origin) {
       kes::maintain::Bundle bundle;
       bundle.header.league = kLeague;
       bundle.header.origin = static_cast<std::uint16_t>(origin);
       bundle.header.destination = 1;
-      bundle.header.sequence = 1;
+      bundle.header.sequence = day;
       std::string records;
       const int upto = kRecords * (origin - 1) / (kRealms - 1);
       for (; record < upto; ++record) {
@@ -87,7 +92,7 @@ struct Hub {
                                  std::string(kes::kDescriptionRecordSize * kWarriors, static_cast<char>(origin))});
       const std::string bytes = kes::maintain::encode_bundle(bundle);
       inbound_bytes += bytes.size();
-      kes::write_file_replacing(inbound() + kes::maintain::bundle_file_name(kLeague, origin, 1, 1), bytes);
+      kes::write_file_replacing(inbound() + kes::maintain::bundle_file_name(kLeague, origin, 1, day), bytes);
     }
   }
 };
@@ -102,6 +107,49 @@ double copy_ms(const Hub& hub) {
   return ms_since(start);
 }
 
+
+struct Figures {
+  std::vector<double> runs, copies;
+};
+
+// Copies the day's inbound, then runs the hub over it.
+bool measure_day(Hub& hub, std::uint32_t day, const kes::maintain::RunClock& clock, Figures& figures) {
+  hub.fill_inbound(day);
+  figures.copies.push_back(copy_ms(hub));
+  const auto start = std::chrono::steady_clock::now();
+  const kes::maintain::RunSummary summary = kes::maintain::run_maintenance(hub.program_dir(), clock);
+  figures.runs.push_back(ms_since(start));
+  int applied = 0, records = 0;
+  for (const auto& [realm, traffic] : summary.traffic) {
+    applied += traffic.bundles_in;
+    records += traffic.records_in;
+  }
+  if (applied != kRealms - 1 || records != kRecords || !summary.refused.empty()) {
+    std::printf("  ERROR: applied %d bundles with %d records, %zu refused\n", applied, records, summary.refused.size());
+    return false;
+  }
+  return true;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void print_figures(const char* what, const Figures& figures) {
+  const double run = median(figures.runs);
+  const double copy = median(figures.copies);
+  std::printf("  %s\n", what);
+  std::printf("    hub run        best %7.1f ms  median %7.1f ms  worst %7.1f ms\n",
+              *std::min_element(figures.runs.begin(), figures.runs.end()), run,
+              *std::max_element(figures.runs.begin(), figures.runs.end()));
+  std::printf("    copying bytes  best %7.1f ms  median %7.1f ms  worst %7.1f ms\n",
+              *std::min_element(figures.copies.begin(), figures.copies.end()), copy,
+              *std::max_element(figures.copies.begin(), figures.copies.end()));
+  std::printf("    run / copy (medians): %.2f x  %s\n", run / copy,
+              run < 2000 && run < 3 * copy ? "met" : "MISSED");
+}
+
 }  // namespace
 
 int main() {
@@ -109,37 +157,24 @@ int main() {
               "  (target < 2000 ms and < 3 x copying the same bytes)\n",
               kRealms - 1, kRealms, kWarriors, kRecords);
   kes::maintain::RunClock clock = kes::maintain::clock_now();
-  std::vector<double> runs, copies;
+  Figures first_day, later_day;
   std::size_t bytes = 0;
   for (int run = 0; run < kRuns; ++run) {
     Hub hub;
-    // A first run sends the hub's own files, so that the measured run is
-    // the day's receiving.
+    // A first run sends the hub's own files, so that the measured runs are
+    // the days' receiving.
     kes::maintain::run_maintenance(hub.program_dir(), clock);
-    hub.fill_inbound();
-    bytes = hub.inbound_bytes;
-    copies.push_back(copy_ms(hub));
-    const auto start = std::chrono::steady_clock::now();
-    const kes::maintain::RunSummary summary = kes::maintain::run_maintenance(hub.program_dir(), clock);
-    runs.push_back(ms_since(start));
-    int applied = 0, records = 0;
-    for (const auto& [realm, traffic] : summary.traffic) {
-      applied += traffic.bundles_in;
-      records += traffic.records_in;
-    }
-    if (applied != kRealms - 1 || records != kRecords || !summary.refused.empty()) {
-      std::printf("  ERROR: applied %d bundles with %d records, %zu refused\n", applied, records,
-                  summary.refused.size());
+    // The second day makes the spares that the realm files are exchanged
+    // with from then on.
+    Figures unmeasured;
+    if (!measure_day(hub, 1, clock, first_day) || !measure_day(hub, 2, clock, unmeasured) ||
+        !measure_day(hub, 3, clock, later_day)) {
       return 1;
     }
+    bytes = hub.inbound_bytes;
   }
-  std::sort(runs.begin(), runs.end());
-  std::sort(copies.begin(), copies.end());
-  std::printf("  inbound: %.1f MB\n", static_cast<double>(bytes) / 1e6);
-  std::printf("  hub run        best %7.1f ms  median %7.1f ms  worst %7.1f ms\n", runs.front(), runs[kRuns / 2],
-              runs.back());
-  std::printf("  copying bytes  best %7.1f ms  median %7.1f ms  worst %7.1f ms\n", copies.front(),
-              copies[kRuns / 2], copies.back());
-  std::printf("  run / copy (medians): %.2f x\n", runs[kRuns / 2] / copies[kRuns / 2]);
+  std::printf("  inbound: %.1f MB a day\n", static_cast<double>(bytes) / 1e6);
+  print_figures("a day of a running league:", later_day);
+  print_figures("the league's first day (the hub makes every realm's files):", first_day);
   return 0;
 }

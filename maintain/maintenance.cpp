@@ -227,12 +227,18 @@ class Run {
   Run(RealmSetup setup, const RunClock& clock) : setup_(std::move(setup)), clock_(clock),
                                                  journal_(setup_.state_file("JOURNAL")) {
     summary_.own_realm = setup_.own_realm;
-    if (const auto text = read_file_text(setup_.state_file("STATE.DAT"))) state_ = parse_state(*text);
+    if (const auto text = read_file_text(setup_.state_file("STATE.DAT"))) {
+      state_ = parse_state(*text);
+      state_file_behind_ = !text->empty() && text->back() != '\n';
+    }
   }
 
   RunSummary run() {
     summary_.ran = true;
     make_directories(setup_.state_file("SEND"));
+    make_directories(setup_.state_file("SPARE"));
+    // Lines are added to the state only after whole lines.
+    if (state_file_behind_) save_state();
     finish_committed_send();
     finish_journal();
     move_day();
@@ -252,9 +258,27 @@ class Run {
     summary_.notes.push_back(line);
   }
   bool save_state() {
-    if (write_file_replacing(setup_.state_file("STATE.DAT"), state_text(state_))) return true;
+    if (write_file_replacing(setup_.state_file("STATE.DAT"), state_text(state_))) {
+      state_file_behind_ = state_grown_ = false;
+      return true;
+    }
+    state_file_behind_ = true;
     note("ERROR: cannot write " + setup_.state_file("STATE.DAT"));
     return false;
+  }
+  // Records what one bundle changed by adding its lines to the end of
+  // STATE.DAT: one small write, where writing the file whole would make a
+  // new file and force it to the disk for every bundle. The file is written
+  // whole instead when an addition fails or it may not hold all before.
+  bool add_to_state(const std::string& lines) {
+    if (!state_file_behind_) {
+      if (append_bytes(setup_.state_file("STATE.DAT"), lines)) {
+        state_grown_ = true;
+        return true;
+      }
+      state_file_behind_ = true;  // the failed addition may have left half a line
+    }
+    return save_state();
   }
   bool league_game() const { return setup_.own_realm != 0; }
 
@@ -326,7 +350,16 @@ class Run {
       note("INBOUNDDIR is not set in KESSAVAR.CFG: nothing received");
       return;
     }
-    for (const std::string& path : inbound_bundles()) receive_bundle(path);
+    for (const std::string& path : inbound_bundles()) {
+      // The journal outlives a bundle only when it could not be applied
+      // whole: the next run finishes that one before any other.
+      if (journal_.exists()) {
+        note("The bundles left in the inbound wait for the next run");
+        break;
+      }
+      receive_bundle(path);
+    }
+    if (state_grown_) save_state();
   }
 
   void refuse(const std::string& path, const std::string& reason) {
@@ -620,12 +653,16 @@ class Run {
     if (journal_.has("done files")) return true;
     for (const auto& [path, bytes] : plan.replaces) {
       // The door's nodes read these files under a shared lock: wait for them.
-      LockedFile held = LockedFile::open(path, O_RDWR | O_CREAT, kFileWaitMs);
-      if (!held || !write_file_replacing(path, bytes)) {
+      // A file not there yet is being read by nobody.
+      const bool there = file_is_there(path);
+      const LockedFile held = there ? LockedFile::open(path, O_RDWR, kFileWaitMs) : LockedFile();
+      if ((there && !held) || !replace_through_spare(path, setup_.state_file("SPARE/"), bytes)) {
         note("ERROR: cannot replace " + path + "; the bundle waits for the next run");
         return false;
       }
     }
+    // The files all live in the program directory: one sync takes every rename.
+    if (!plan.replaces.empty()) sync_directory_of(plan.replaces.begin()->first);
     journal_.add({"done files"});
     return true;
   }
@@ -647,7 +684,7 @@ class Run {
       state_.pending.push_back({*plan.forward_to, copy});
       ++summary_.traffic[header.origin].bundles_in;
       ++summary_.traffic[*plan.forward_to].bundles_out;
-      if (!save_state()) return false;
+      if (!add_to_state(pending_line(state_.pending.back()))) return false;
       journal_.finish();
       ::unlink(path.c_str());
       log("Forwarded " + base_name(path) + " from realm " + std::to_string(header.origin) + " to realm " +
@@ -658,7 +695,7 @@ class Run {
     if (!apply_appends(plan) || !apply_replaces(plan)) return false;
     state_.received[header.origin].add(header.sequence);
     state_.last_in[header.origin] = clock_.now;
-    if (!save_state()) return false;
+    if (!add_to_state(applied_lines(state_, header.origin))) return false;
     if (state_.league_day > read_day(setup_.program_file("CURRENT.DAY"))) {
       write_day(setup_.program_file("CURRENT.DAY"), state_.league_day);
     }
@@ -952,6 +989,9 @@ class Run {
   RealmSetup setup_;
   RunClock clock_;
   MaintainState state_;
+  // STATE.DAT may end in half a line or lack a change: write it whole next.
+  bool state_file_behind_ = false;
+  bool state_grown_ = false;      // lines were added to STATE.DAT since it was written whole
   Journal journal_;
   RunSummary summary_;
 };

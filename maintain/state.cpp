@@ -19,8 +19,35 @@ std::uint32_t MaintainState::take_sequence(int destination) {
   return next++;
 }
 
+std::string receipts_line(int origin, const Receipts& receipts) {
+  std::string line = "recv " + std::to_string(origin) + " " + std::to_string(receipts.through);
+  for (std::uint32_t sequence : receipts.beyond) line += " " + std::to_string(sequence);
+  return line + "\n";
+}
+
+std::string day_line(const MaintainState& state) {
+  if (state.day_date.empty()) return {};
+  return "day " + state.day_date + " " + std::to_string(state.league_day) + "\n";
+}
+
+std::string pending_line(const PendingFlow& flow) {
+  return "pending " + std::to_string(flow.destination) + " " + flow.file + "\n";
+}
+
+std::string applied_lines(const MaintainState& state, int origin) {
+  std::string lines;
+  if (const auto receipts = state.received.find(origin); receipts != state.received.end())
+    lines += receipts_line(origin, receipts->second);
+  if (const auto when = state.last_in.find(origin); when != state.last_in.end())
+    lines += "in " + std::to_string(origin) + " " + std::to_string(when->second) + "\n";
+  return lines + day_line(state);
+}
+
 MaintainState parse_state(std::string_view text) {
   MaintainState state;
+  // Lines added after the file was last written whole stand over earlier
+  // ones; a last line without its line end was cut short and says nothing.
+  text = text.substr(0, text.rfind('\n') + 1);
   std::istringstream lines{std::string(text)};
   std::string line;
   while (std::getline(lines, line)) {
@@ -41,6 +68,7 @@ MaintainState parse_state(std::string_view text) {
       if (!(words >> origin >> through)) continue;
       Receipts& receipts = state.received[origin];
       receipts.through = through;
+      receipts.beyond.clear();
       while (words >> sequence) receipts.beyond.insert(sequence);
     } else if (key == "in" || key == "out") {
       int realm = 0;
@@ -73,16 +101,12 @@ std::string state_text(const MaintainState& state) {
   for (const auto& [destination, files] : state.sent) {
     for (const auto& [file, mark] : files) out << "sent " << destination << " " << file << " " << mark << "\n";
   }
-  for (const auto& [origin, receipts] : state.received) {
-    out << "recv " << origin << " " << receipts.through;
-    for (std::uint32_t sequence : receipts.beyond) out << " " << sequence;
-    out << "\n";
-  }
+  for (const auto& [origin, receipts] : state.received) out << receipts_line(origin, receipts);
   for (const auto& [realm, when] : state.last_in) out << "in " << realm << " " << when << "\n";
   for (const auto& [realm, when] : state.last_out) out << "out " << realm << " " << when << "\n";
-  if (!state.day_date.empty()) out << "day " << state.day_date << " " << state.league_day << "\n";
+  out << day_line(state);
   out << "news " << state.news_inode << " " << state.news_offset << "\n";
-  for (const PendingFlow& flow : state.pending) out << "pending " << flow.destination << " " << flow.file << "\n";
+  for (const PendingFlow& flow : state.pending) out << pending_line(flow);
   for (const std::string& file : state.taken) out << "taken " << file << "\n";
   return out.str();
 }

@@ -1,9 +1,10 @@
 // What the maintenance run remembers between runs, in MAINT/STATE.DAT (text,
-// replaced in one step): the next sequence for every destination, what each
-// destination has already been sent of the league files, which bundles of
-// every origin have been applied, the last exchange with each realm, the
-// game day, how far the host's news has been sent, and the work that a
-// run committed but has not finished (flow lines to add, files to delete).
+// replaced in one step, with lines added after each bundle received): the
+// next sequence for every destination, what each destination has already
+// been sent of the league files, which bundles of every origin have been
+// applied, the last exchange with each realm, the game day, how far the
+// host's news has been sent, and the work that a run committed but has not
+// finished (flow lines to add, files to delete).
 #pragma once
 
 #include <cstdint>
@@ -44,7 +45,15 @@ struct MaintainState {
   std::uint32_t take_sequence(int destination);
 };
 
+// Later lines stand over earlier ones, so that a run can add what one bundle
+// changed to the end of the file and write it whole only now and then.
 MaintainState parse_state(std::string_view text);
 std::string state_text(const MaintainState& state);
+// The lines that, added to the end, record what applying a bundle from
+// `origin` changed: its receipts, its last exchange and the game day.
+std::string applied_lines(const MaintainState& state, int origin);
+std::string receipts_line(int origin, const Receipts& receipts);
+std::string day_line(const MaintainState& state);
+std::string pending_line(const PendingFlow& flow);
 
 }  // namespace kes::maintain

@@ -56,6 +56,32 @@ TEST(MaintainBundle, EncodesAndDecodesEveryField) {
   }
 }
 
+// The bundle's checksum is the common CRC-32, eight bytes a step: the same
+// as a byte at a time for every length and split.
+TEST(MaintainBundle, ChecksumIsCrc32AtAnyLengthAndSplit) {
+  EXPECT_EQ(maintain::crc32("123456789"), 0xCBF43926u);
+  EXPECT_EQ(maintain::crc32(""), 0u);
+  auto byte_at_a_time = [](std::string_view bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : bytes) {
+      crc ^= c;
+      for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return ~crc;
+  };
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes += static_cast<char>((i * 131 + 7) & 0xFF);
+  for (std::size_t length : {1u, 7u, 8u, 9u, 63u, 64u, 65u, 300u}) {
+    const std::string_view whole(bytes.data(), length);
+    const std::uint32_t expected = byte_at_a_time(whole);
+    EXPECT_EQ(maintain::crc32(whole), expected) << length;
+    for (std::size_t split : {std::size_t{0}, length / 3, length - 1}) {
+      EXPECT_EQ(maintain::crc32(whole.substr(split), maintain::crc32(whole.substr(0, split))), expected)
+          << length << " split at " << split;
+    }
+  }
+}
+
 TEST(MaintainBundle, NamesAreUniquePerSendAndMarkTheLeague) {
   const std::string name = maintain::bundle_file_name("KESTEST", 2, 3, 17);
   EXPECT_EQ(name.size(), 22u);

@@ -4,18 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "league/message_records.h"
 #include "maintain/bundle.h"
+#include "maintain/files.h"
 #include "maintain/maintenance.h"
+#include "maintain/state.h"
 #include "store/bytes.h"
 #include "store/record_layout.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_league.h"
 
 namespace kes {
@@ -207,6 +213,127 @@ TEST(MaintainReceive, EraseOnReceiveDecidesWhetherABundleIsKept) {
     EXPECT_EQ(kept, !erase);
     EXPECT_TRUE(fs::is_empty(league.inbound(3)));
   }
+}
+
+// What one bundle changed is added to the end of the state file; read
+// back, the added lines stand over what the file held, and a line cut short
+// by a killed addition says nothing.
+TEST(MaintainState, AddedLinesStandOverEarlierOnesAndACutLineIsNothing) {
+  maintain::MaintainState state;
+  state.next_sequence[3] = 9;
+  state.received[2].add(1);
+  state.received[2].add(4);
+  state.last_in[2] = 100;
+  state.day_date = "06/01/26";
+  state.league_day = 5;
+  std::string text = maintain::state_text(state);
+  state.received[2].add(2);
+  state.received[2].add(3);  // 1-4 now: nothing beyond
+  state.last_in[2] = 200;
+  state.league_day = 6;
+  text += maintain::applied_lines(state, 2);
+  state.received[5].add(1);
+  text += maintain::applied_lines(state, 5);
+  const maintain::MaintainState read = maintain::parse_state(text + "recv 2 0");
+  EXPECT_EQ(read.received.at(2).through, 4u);
+  EXPECT_TRUE(read.received.at(2).beyond.empty());
+  EXPECT_FALSE(read.received.at(2).has(5));
+  EXPECT_TRUE(read.received.at(5).has(1));
+  EXPECT_EQ(read.last_in.at(2), 200);
+  EXPECT_EQ(read.league_day, 6);
+  EXPECT_EQ(read.next_sequence.at(3), 9u);
+  EXPECT_EQ(maintain::state_text(read), maintain::state_text(state));
+}
+
+// A state file that may not end in whole lines is written whole before a
+// bundle's lines are added to it; while it cannot be, no bundle is applied,
+// and none is applied twice afterwards.
+TEST(MaintainReceive, AStateFileEndingInHalfALineIsWrittenWholeFirst) {
+  TestLeague league;
+  league.post(2, test::league_message(2, 0, 3, 0, "first"));
+  run(league, 2);
+  ASSERT_EQ(league.carry(2, 3), 1);
+  run(league, 3);
+  league.post(2, test::league_message(2, 0, 3, 0, "second"));
+  run(league, 2);
+  ASSERT_EQ(league.carry(2, 3), 1);
+  const std::string whole = league.read(3, "MAINT/STATE.DAT");
+  ASSERT_NE(whole.find("recv 2 1\n"), std::string::npos);
+  league.write(3, "MAINT/STATE.DAT", whole + "recv 2 0");
+  // Nothing can write the file whole while a directory stands in the way.
+  fs::create_directory(league.program_file(3, "MAINT/STATE.DAT.new"));
+  const RunSummary blocked = run(league, 3);
+  EXPECT_FALSE(blocked.notes.empty());
+  EXPECT_FALSE(fs::is_empty(league.inbound(3)));
+  fs::remove(league.program_file(3, "MAINT/STATE.DAT.new"));
+  run(league, 3);
+  run(league, 3);
+  EXPECT_EQ(message_texts(league.read(3, "0.MSG")), (std::vector<std::string>{"first", "second"}));
+  const std::string state = league.read(3, "MAINT/STATE.DAT");
+  EXPECT_NE(state.find("recv 2 2\n"), std::string::npos);
+  EXPECT_EQ(state.find("recv 2 0"), std::string::npos) << state;
+}
+
+// A bundle that cannot be applied whole (here its realm file cannot be
+// replaced) keeps its journal; the bundles after it wait for the next run,
+// which finishes it first, so that nothing is lost or doubled.
+TEST(MaintainReceive, ABundleLeftHalfAppliedHoldsBackTheRest) {
+  TestLeague league;
+  league.post(2, test::league_message(2, 0, 3, 0, "from realm 2"));
+  league.post(1, test::league_message(1, 0, 3, 0, "from realm 1"));
+  run(league, 2);
+  run(league, 1);
+  ASSERT_EQ(league.carry(2, 3), 1);
+  const auto earlier = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+  for (const auto& entry : fs::directory_iterator(league.inbound(3))) fs::last_write_time(entry.path(), earlier);
+  ASSERT_EQ(league.carry(1, 3), 1);
+  fs::create_directories(league.program_file(3, "MAINT/SPARE/BBSDATA.2"));
+
+  run(league, 3);
+  EXPECT_EQ(message_texts(league.read(3, "0.MSG")), std::vector<std::string>{"from realm 2"});
+  fs::remove(league.program_file(3, "MAINT/SPARE/BBSDATA.2"));
+  run(league, 3);
+  run(league, 3);
+  EXPECT_EQ(message_texts(league.read(3, "0.MSG")), (std::vector<std::string>{"from realm 2", "from realm 1"}));
+  EXPECT_TRUE(fs::is_empty(league.inbound(3)));
+}
+
+// A realm file replaced through its spare: the new contents whole, a reader
+// that opened the old file still reading it whole, its permissions kept, and
+// from the second replacement on no new file made: the two swap places.
+TEST(MaintainFiles, ReplacingThroughASpareKeepsReadersWholeAndMakesNoNewFile) {
+  test::TempDir dir;
+  dir.make_dir("MAINT/SPARE");
+  const std::string path = dir.file("BBSDATA.4");
+  const std::string spare_dir = dir.file("MAINT/SPARE/");
+  auto inode = [](const std::string& name) {
+    struct stat info {};
+    return ::stat(name.c_str(), &info) == 0 ? info.st_ino : 0;
+  };
+  auto read_fd = [](int fd) {
+    std::string bytes(64, '\0');
+    const ssize_t got = ::pread(fd, bytes.data(), bytes.size(), 0);
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return bytes;
+  };
+
+  ASSERT_TRUE(maintain::replace_through_spare(path, spare_dir, "first day"));
+  EXPECT_EQ(dir.read("BBSDATA.4"), "first day");
+  const int reader = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(maintain::replace_through_spare(path, spare_dir, "second day, longer"));
+  EXPECT_EQ(dir.read("BBSDATA.4"), "second day, longer");
+  EXPECT_EQ(read_fd(reader), "first day");
+  ::close(reader);
+
+  const std::set<ino_t> pair = {inode(path), inode(spare_dir + "BBSDATA.4")};
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  ASSERT_TRUE(maintain::replace_through_spare(path, spare_dir, "third"));
+  EXPECT_EQ(dir.read("BBSDATA.4"), "third");
+  EXPECT_EQ((std::set<ino_t>{inode(path), inode(spare_dir + "BBSDATA.4")}), pair);
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
 TEST(MaintainSend, FlavourAndEraseOnSendShapeTheFlowFile) {
