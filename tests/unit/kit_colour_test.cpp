@@ -5,6 +5,7 @@
 
 #include "shell/doorkit/ansi_codes.h"
 #include "shell/doorkit/colour_codes.h"
+#include "shell/doorkit/door_kit.h"
 #include "shell/doorkit/scripted_kit.h"
 
 namespace kes {
@@ -112,6 +113,37 @@ TEST(KitColour, PlainTextCallersGetNoEscapeCodes) {
   const std::string out = kit->output();
   EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
   EXPECT_EQ(out, "HelloRed");
+}
+
+// Output held by the door goes to the caller's line only when the door
+// waits (for a key or in a sleep), when a few screens have gathered, or when
+// the hold ends; a look for a key that does not wait sends nothing.
+TEST(KitOutput, HeldOutputGoesWhenTheDoorWaitsOrTheHoldEnds) {
+  auto kit = make_scripted_kit(Graphics::Ansi);
+  kit->start();
+  kit->type("xy");
+  kit->take_output();
+  {
+    HeldOutput held(*kit);
+    kit->print("one");
+    kit->set_cursor(5, 5);
+    kit->get_key(false);
+    EXPECT_EQ(kit->take_output(), "");
+    kit->sleep_ms(1);
+    EXPECT_NE(kit->take_output().find("one"), std::string::npos);
+    kit->print("two");
+    EXPECT_EQ(kit->get_key(true), 'x');
+    EXPECT_NE(kit->take_output().find("two"), std::string::npos);
+    std::string screens;
+    for (int line = 0; line < 300; ++line) screens += std::string(70, 'a') + "\r\n";
+    kit->print(screens);
+    EXPECT_GE(kit->take_output().size(), screens.size());
+    kit->print("three");
+    EXPECT_EQ(kit->take_output(), "");
+  }
+  EXPECT_NE(kit->take_output().find("three"), std::string::npos);
+  kit->print("four");
+  EXPECT_NE(kit->take_output().find("four"), std::string::npos);
 }
 
 }  // namespace
