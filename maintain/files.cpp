@@ -99,22 +99,34 @@ LockedFile LockedFile::open(const std::string& path, int flags, int wait_ms) {
   }
 }
 
-bool replace_through_spare(const std::string& path, const std::string& spare_dir, std::string_view bytes) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string spare = spare_dir + (slash == std::string::npos ? path : path.substr(slash + 1));
+namespace {
+
+// The bytes written into the spare and exchanged with the file (or, when
+// there is no file yet, renamed into its place); false when any step fails,
+// with the file as it was.
+bool exchange_with_spare(const std::string& path, const std::string& spare, std::string_view bytes) {
   // A node may still read the old contents through the spare, which was the
   // file until the last exchange: its shared lock is waited for.
   LockedFile file = LockedFile::open(spare, O_RDWR | O_CREAT, kFileWaitMs);
   if (!file) return false;
   struct stat live {};
   const bool had_file = ::stat(path.c_str(), &live) == 0;
-  bool written = ::ftruncate(file.fd(), 0) == 0 && ::lseek(file.fd(), 0, SEEK_SET) == 0 &&
-                 (!had_file || ::fchmod(file.fd(), live.st_mode & 07777) == 0) && write_all(file.fd(), bytes) &&
-                 ::fsync(file.fd()) == 0;
+  const bool written = ::ftruncate(file.fd(), 0) == 0 && ::lseek(file.fd(), 0, SEEK_SET) == 0 &&
+                       (!had_file || ::fchmod(file.fd(), live.st_mode & 07777) == 0) &&
+                       write_all(file.fd(), bytes) && ::fsync(file.fd()) == 0;
   if (!written) return false;
-  if (had_file && ::renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) return true;
-  const bool cannot_exchange = !had_file || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
-  return cannot_exchange && ::rename(spare.c_str(), path.c_str()) == 0;
+  if (!had_file) return ::rename(spare.c_str(), path.c_str()) == 0;
+  return ::renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+}  // namespace
+
+bool replace_through_spare(const std::string& path, const std::string& spare_dir, std::string_view bytes) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string spare = spare_dir + (slash == std::string::npos ? path : path.substr(slash + 1));
+  // A file system that cannot exchange two names, or a spare that cannot be
+  // had, leaves the plain replacement by a new file.
+  return exchange_with_spare(path, spare, bytes) || write_file_replacing(path, bytes);
 }
 
 ino_t LockedFile::inode() const {

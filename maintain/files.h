@@ -52,8 +52,9 @@ class LockedFile {
 // go into a spare of the same name in `spare_dir` (on the same file system),
 // forced to the disk and exchanged with the file, so that the spare then
 // holds the old contents, to be written over next time. Where the file
-// system cannot exchange two names the spare is renamed over the file. The
-// rename reaches the disk with the directory (see sync_directory_of).
+// system cannot exchange two names the file is replaced by a new one, as
+// write_file_replacing does. An exchange reaches the disk with the directory
+// (see sync_directory_of).
 bool replace_through_spare(const std::string& path, const std::string& spare_dir, std::string_view bytes);
 
 // How long the run waits for a node of the door holding a shared file.

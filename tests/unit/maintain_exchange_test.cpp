@@ -287,11 +287,14 @@ TEST(MaintainReceive, ABundleLeftHalfAppliedHoldsBackTheRest) {
   const auto earlier = fs::file_time_type::clock::now() - std::chrono::minutes(1);
   for (const auto& entry : fs::directory_iterator(league.inbound(3))) fs::last_write_time(entry.path(), earlier);
   ASSERT_EQ(league.carry(1, 3), 1);
+  // Neither a spare nor a new file can take realm 2's warriors.
   fs::create_directories(league.program_file(3, "MAINT/SPARE/BBSDATA.2"));
+  fs::create_directories(league.program_file(3, "BBSDATA.2.new"));
 
   run(league, 3);
   EXPECT_EQ(message_texts(league.read(3, "0.MSG")), std::vector<std::string>{"from realm 2"});
   fs::remove(league.program_file(3, "MAINT/SPARE/BBSDATA.2"));
+  fs::remove(league.program_file(3, "BBSDATA.2.new"));
   run(league, 3);
   run(league, 3);
   EXPECT_EQ(message_texts(league.read(3, "0.MSG")), (std::vector<std::string>{"from realm 2", "from realm 1"}));
