@@ -991,7 +991,7 @@ class Run {
   MaintainState state_;
   // STATE.DAT may end in half a line or lack a change: write it whole next.
   bool state_file_behind_ = false;
-  bool state_grown_ = false;      // lines were added to STATE.DAT since it was written whole
+  bool state_grown_ = false;  // lines were added to STATE.DAT since it was written whole
   Journal journal_;
   RunSummary summary_;
 };
