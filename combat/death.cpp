@@ -7,6 +7,7 @@
 #include "combat/healing.h"
 #include "combat/random.h"
 #include "nodes/node_actions.h"
+#include "shell/doorkit/text_case.h"
 #include "shell/screens.h"
 #include "shell/visit.h"
 #include "store/player_store.h"
@@ -124,8 +125,7 @@ bool fairy_saves(Visit& visit) {
 
 int zoredar_answer(Visit& visit) {
   for (;;) {
-    int key = visit.kit.get_key(true);
-    if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
+    const int key = upper_case_key(visit.kit.get_key(true));
     if (key == 'Y' || key == 'N' || key == 'G' || key == kKeyEnter) return key;
   }
 }

@@ -19,6 +19,8 @@ std::uint32_t MaintainState::take_sequence(int destination) {
   return next++;
 }
 
+namespace {
+
 std::string receipts_line(int origin, const Receipts& receipts) {
   std::string line = "recv " + std::to_string(origin) + " " + std::to_string(receipts.through);
   for (std::uint32_t sequence : receipts.beyond) line += " " + std::to_string(sequence);
@@ -29,6 +31,8 @@ std::string day_line(const MaintainState& state) {
   if (state.day_date.empty()) return {};
   return "day " + state.day_date + " " + std::to_string(state.league_day) + "\n";
 }
+
+}  // namespace
 
 std::string pending_line(const PendingFlow& flow) {
   return "pending " + std::to_string(flow.destination) + " " + flow.file + "\n";

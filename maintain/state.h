@@ -52,8 +52,8 @@ std::string state_text(const MaintainState& state);
 // The lines that, added to the end, record what applying a bundle from
 // `origin` changed: its receipts, its last exchange and the game day.
 std::string applied_lines(const MaintainState& state, int origin);
-std::string receipts_line(int origin, const Receipts& receipts);
-std::string day_line(const MaintainState& state);
+// The line that, added to the end, records a flow still to be handed to the
+// mailer.
 std::string pending_line(const PendingFlow& flow);
 
 }  // namespace kes::maintain

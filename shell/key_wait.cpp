@@ -5,6 +5,7 @@
 
 #include "nodes/node_actions.h"
 #include "shell/background.h"
+#include "shell/doorkit/text_case.h"
 #include "shell/screens.h"
 #include "shell/visit.h"
 
@@ -13,8 +14,6 @@ namespace kes {
 namespace {
 
 std::int64_t tick_of(std::uint64_t ms) { return static_cast<std::int64_t>(ms / kTickMs); }
-
-int upper_case_key(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 
 // DESQview, Windows and OS/2 got the rest of the time slice here; on Linux
 // the sleep already gives the processor away. WIN's extra sleep is kept so

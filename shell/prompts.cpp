@@ -48,8 +48,6 @@ void print_at(Visit& visit, int row, std::string_view text) {
   visit.kit.print(text);
 }
 
-int upper_case_key(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
-
 bool is_any(std::string_view choices) { return equal_ignoring_case(choices, "ANY"); }
 
 // The key wait returns upper case; choices written in lower case still match.

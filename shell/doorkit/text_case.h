@@ -9,6 +9,9 @@ namespace kes {
 
 constexpr char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 constexpr char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+// A key as the kit returns it (a byte, or a special key above 255) with a
+// lower-case letter made upper case.
+constexpr int upper_case_key(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 
 constexpr bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
